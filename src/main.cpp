@@ -1,0 +1,60 @@
+// flagcheck: asks for the puzzle's answer, shows it encrypted as a line of
+// emoji, and says whether it is the one answer the puzzle accepts.
+
+#include <unistd.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "util/bytes.h"
+#include "util/console.h"
+#include "util/crypto.h"
+#include "util/diagnostic.h"
+#include "util/emoji_text.h"
+#include "util/puzzle_data.h"
+
+namespace flagcheck {
+namespace {
+
+constexpr std::size_t kInputLength = 48;
+constexpr std::string_view kPrompt = "👉 Enter your flag: ";
+constexpr std::string_view kSuccessLine = "🥳 You got it!";
+constexpr std::string_view kFailureLine = "🤯 Try again!";
+
+using RunError = std::variant<CryptoError, IoError>;
+
+std::expected<void, RunError> run() {
+  auto key = derive_key(bytes_of(kSeedText));
+  if (!key) return std::unexpected(std::move(key.error()));
+
+  print(kPrompt);
+  if (auto flushed = flush_stdout(); !flushed) return std::unexpected(std::move(flushed.error()));
+
+  Bytes input(kInputLength, 0);
+  if (auto read = read_exact(STDIN_FILENO, input); !read) return std::unexpected(std::move(read.error()));
+
+  auto ciphertext = encrypt_input(std::move(input), *key);
+  if (!ciphertext) return std::unexpected(std::move(ciphertext.error()));
+
+  EmojiText text = encode_emoji(std::move(*ciphertext));
+  print_line(text.utf8());
+  print_line(text.check() ? kSuccessLine : kFailureLine);
+  return {};
+}
+
+}  // namespace
+}  // namespace flagcheck
+
+int main() {
+  using namespace flagcheck;
+  prepare_standard_streams();
+  auto outcome = run();
+  if (outcome) return 0;
+  std::string line = "Error: ";
+  line += std::visit([](const auto& error) { return render(error); }, outcome.error());
+  line += '\n';
+  print_diagnostic(line);
+  return 1;
+}

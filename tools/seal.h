@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "util/emoji_text.h"
+
+namespace flagcheck {
+
+// What a player can type and send with Enter: 47 printable ASCII characters
+// and LF, exactly the 48 bytes the checker reads.
+std::expected<void, std::string> validate_answer(std::span<const std::uint8_t> answer);
+
+// A fresh permutation of 0..63, drawn from the system's random source.
+std::array<std::uint8_t, 64> random_remap_table();
+
+// The stored text that the check, re-mapping it through `table`, unfolds
+// into `target`: every re-mapping undone, last step first.
+std::string seal_expected_text(const EmojiText& target, std::span<const std::uint8_t, 64> table);
+
+// The whole source file that holds the puzzle data.
+std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,
+                               std::span<const std::uint8_t, 64> table, std::string_view expected_text);
+
+}  // namespace flagcheck
