@@ -1,0 +1,233 @@
+// Runs the built flagcheck as a player or a broken environment would, and
+// checks every byte it writes and the status it ends with.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kPrompt = "\xf0\x9f\x91\x89 Enter your flag: ";
+const std::string kSuccessLine = "\xf0\x9f\xa5\xb3 You got it!\n";
+const std::string kFailureLine = "\xf0\x9f\xa4\xaf Try again!\n";
+
+// The encoded line for 48 "A"s, from an independent model: the key from
+// Python's hashlib, the ciphertext from `openssl enc -sm4-cbc`, the emoji
+// from a few lines of Python.
+const std::string kLineFor48As =
+    "😭😊😾😾😜😹😧😞😺😒😀😰😇😺😥😛😼😷😇😰😰😓😞😑😌😖😈😺😬😿😩😐😱😐😾😻😲😧😸😄😆😻😉😤"
+    "😸😌😛😩😾😩😛😺😺😆😡😪😬😀😄😬😸😇😑😱😬😡😴😨😝😉😉😅😈😸😃😐😠😃😖😰😴😲😳😫😅😐😀😀\n";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string answer() { return read_file(FLAGCHECK_TEST_DATA "/answer.txt"); }
+
+std::string read_to_end(int fd) {
+  std::string out;
+  std::array<char, 4096> chunk;
+  for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    out.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+enum class Output {
+  pipe,                 // read to the end
+  closed_pipe,          // the reader is gone before the program starts
+  reader_leaves,        // the reader takes the prompt, then goes
+  dev_full,             // every write fails with ENOSPC
+};
+
+struct Setup {
+  std::optional<std::string> input{};  // nothing: standard input closed
+  Output output = Output::pipe;
+  std::optional<std::string> openssl_conf{};
+};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  std::string unread_input;
+};
+
+Outcome run_flagcheck(const Setup& setup) {
+  std::array<int, 2> in{-1, -1}, out{-1, -1}, err{-1, -1};
+  EXPECT_EQ(::pipe(in.data()), 0);
+  EXPECT_EQ(::pipe(out.data()), 0);
+  EXPECT_EQ(::pipe(err.data()), 0);
+  const bool input_first = setup.output != Output::reader_leaves;
+  if (setup.input && input_first) {
+    EXPECT_EQ(::write(in[1], setup.input->data(), setup.input->size()), static_cast<ssize_t>(setup.input->size()));
+  }
+  if (setup.output == Output::closed_pipe) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).starts_with("OPENSSL_CONF=") == false) env_strings.emplace_back(*e);
+  if (setup.openssl_conf) env_strings.push_back("OPENSSL_CONF=" + *setup.openssl_conf);
+  std::vector<char*> env;
+  for (auto& s : env_strings) env.push_back(s.data());
+  env.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (setup.input) {
+      ::dup2(in[0], STDIN_FILENO);
+    } else {
+      ::close(STDIN_FILENO);
+    }
+    if (setup.output == Output::dev_full) {
+      int full = ::open("/dev/full", O_WRONLY);
+      ::dup2(full, STDOUT_FILENO);
+    } else {
+      ::dup2(out[1], STDOUT_FILENO);
+    }
+    ::dup2(err[1], STDERR_FILENO);
+    ::closefrom(3);
+    char* argv[] = {const_cast<char*>(FLAGCHECK_BINARY), nullptr};
+    ::execve(FLAGCHECK_BINARY, argv, env.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+
+  Outcome outcome;
+  if (setup.output == Output::reader_leaves) {
+    std::string prompt(kPrompt.size(), '\0');
+    EXPECT_EQ(::read(out[0], prompt.data(), prompt.size()), static_cast<ssize_t>(prompt.size()));
+    outcome.out = prompt;
+    ::close(out[0]);
+    out[0] = -1;
+    if (setup.input) {
+      EXPECT_EQ(::write(in[1], setup.input->data(), setup.input->size()), static_cast<ssize_t>(setup.input->size()));
+    }
+  }
+  ::close(in[1]);
+  if (out[0] >= 0) {
+    outcome.out += read_to_end(out[0]);
+    ::close(out[0]);
+  }
+  outcome.err = read_to_end(err[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.unread_input = read_to_end(in[0]);
+  ::close(in[0]);
+  return outcome;
+}
+
+struct Case {
+  const char* name;
+  Setup setup;
+  std::string out_prefix;      // the output starts with this
+  std::string out_suffix;      // and ends with this
+  std::size_t out_size;        // and has this many bytes
+  std::string err;             // standard error holds exactly this, or
+  std::string err_pattern;     // matches this
+  int status;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string as(std::size_t n) { return std::string(n, 'A'); }
+
+std::string changed_answer() {
+  std::string changed = answer();
+  changed[20] = changed[20] == 'x' ? 'y' : 'x';
+  return changed;
+}
+
+const std::string kEarlyEnd = "Error: unexpected end of input: failed to fill whole buffer\n";
+
+std::vector<Case> cases() {
+  return {
+      {"FortyEightBytes", {as(48)}, kPrompt + kLineFor48As + kFailureLine, "", 391, "", "", 0},
+      {"OnlyTheFirstFortyEightOfAHundredBytesCount", {as(48) + std::string(52, 'B')},
+       kPrompt + kLineFor48As + kFailureLine, "", 391, "", "", 0},
+      {"ZeroBytesInTheInputCountLikeAnyOther", {std::string(48, '\0')}, kPrompt, kFailureLine, 391, "", "", 0},
+      {"TheAnswerWins", {answer()}, kPrompt, kSuccessLine, 392, "", "", 0},
+      {"AOneByteChangeLoses", {changed_answer()}, kPrompt, kFailureLine, 391, "", "", 0},
+      {"FortySevenBytes", {as(47)}, kPrompt, "", 22, kEarlyEnd, "", 1},
+      {"NoBytes", {""}, kPrompt, "", 22, kEarlyEnd, "", 1},
+      {"StandardInputClosed", {std::nullopt}, kPrompt, "", 22, kEarlyEnd, "", 1},
+      {"OutputPipeAlreadyClosed", {as(48), Output::closed_pipe}, "", "", 0,
+       "Error: system error 32: Broken pipe\n", "", 1},
+      {"ReaderLeavesAfterThePrompt", {as(48), Output::reader_leaves}, kPrompt, "", 22, "",
+       "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: Broken pipe\n$",
+       101},
+      {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0, "Error: system error 28: No space left on device\n",
+       "", 1},
+      {"OpenSslWithoutSha512", {as(48), Output::pipe, FLAGCHECK_TEST_DATA "/base-provider-only.cnf"}, "", "", 0, "",
+       "^Error: OpenSSL error queue: \\[\\{code: [0-9]+, library: \"digital envelope routines\", "
+       "function: \"inner_evp_generic_fetch\", reason: \"unsupported\", file: \"[^\"]+\", line: [0-9]+, "
+       "data: \"[^\"]*SHA512[^\"]*\"\\}.*\\]\n$",
+       1},
+  };
+}
+
+class FlagcheckRun : public testing::TestWithParam<Case> {};
+
+TEST_P(FlagcheckRun, WritesExactlyWhatItShould) {
+  const Case& c = GetParam();
+  Outcome outcome = run_flagcheck(c.setup);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.out.size(), c.out_size);
+  EXPECT_TRUE(outcome.out.starts_with(c.out_prefix)) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(c.out_suffix)) << outcome.out;
+  if (c.err_pattern.empty()) {
+    EXPECT_EQ(outcome.err, c.err);
+  } else {
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(outcome.err, testing::internal::RE(c.err_pattern))) << outcome.err;
+  }
+  if (c.setup.output == Output::closed_pipe) {
+    EXPECT_EQ(outcome.unread_input, *c.setup.input) << "input was read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlagcheckRun, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(FlagcheckRun, GivesTheSameLineForTheSameInput) {
+  Outcome first = run_flagcheck({changed_answer()});
+  Outcome second = run_flagcheck({changed_answer()});
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out.size(), 391u);
+}
+
+TEST(FlagcheckBinary, DoesNotContainTheAnswer) {
+  std::string answer_text = answer();
+  ASSERT_EQ(answer_text.back(), '\n');
+  answer_text.pop_back();
+  const std::string binary = read_file(FLAGCHECK_BINARY);
+  ASSERT_FALSE(binary.empty());
+  EXPECT_EQ(binary.find(answer_text), std::string::npos);
+  // Nor the inside of the braces, which is what makes it an answer.
+  std::string inner = answer_text.substr(answer_text.find('{') + 1);
+  EXPECT_EQ(binary.find(inner.substr(0, inner.size() - 1)), std::string::npos);
+}
+
+}  // namespace
