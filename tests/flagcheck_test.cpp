@@ -55,6 +55,7 @@ enum class Output {
   closed_pipe,          // the reader is gone before the program starts
   reader_leaves,        // the reader takes the prompt, then goes
   dev_full,             // every write fails with ENOSPC
+  closed,               // the program starts without standard output
 };
 
 struct Setup {
@@ -102,6 +103,8 @@ Outcome run_flagcheck(const Setup& setup) {
     if (setup.output == Output::dev_full) {
       int full = ::open("/dev/full", O_WRONLY);
       ::dup2(full, STDOUT_FILENO);
+    } else if (setup.output == Output::closed) {
+      ::close(STDOUT_FILENO);
     } else {
       ::dup2(out[1], STDOUT_FILENO);
     }
@@ -181,6 +184,7 @@ std::vector<Case> cases() {
        101},
       {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0, "Error: system error 28: No space left on device\n",
        "", 1},
+      {"StandardOutputClosed", {answer(), Output::closed}, "", "", 0, "", "", 0},
       {"OpenSslWithoutSha512", {as(48), Output::pipe, FLAGCHECK_TEST_DATA "/base-provider-only.cnf"}, "", "", 0, "",
        "^Error: OpenSSL error queue: \\[\\{code: [0-9]+, library: \"digital envelope routines\", "
        "function: \"inner_evp_generic_fetch\", reason: \"unsupported\", file: \"[^\"]+\", line: [0-9]+, "
