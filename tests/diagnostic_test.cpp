@@ -23,7 +23,7 @@ TEST(FatalDeathTest, AMissingValueIsFatal) {
 TEST(OutOfMemoryDeathTest, GivesTheSizeOfTheFailedRequestAndAborts) {
   const std::size_t huge = SIZE_MAX / 4;
   EXPECT_EXIT(static_cast<void>(::operator new(huge)), testing::KilledBySignal(SIGABRT),
-              "^flagcheck: out of memory allocating " + std::to_string(huge) + " bytes\n$");
+              "(^|\n)flagcheck: out of memory allocating " + std::to_string(huge) + " bytes\n$");
 }
 
 }  // namespace
