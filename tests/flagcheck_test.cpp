@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,13 @@ Outcome run_flagcheck(const Setup& setup) {
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
 
+  // FLAGCHECK_LAUNCHER runs the binary under a tool, valgrind for one.
+  std::vector<std::string> launcher;
+  if (const char* words = std::getenv("FLAGCHECK_LAUNCHER")) {
+    std::istringstream split(words);
+    for (std::string word; split >> word;) launcher.push_back(word);
+  }
+
   pid_t pid = ::fork();
   if (pid == 0) {
     if (setup.input) {
@@ -110,8 +119,11 @@ Outcome run_flagcheck(const Setup& setup) {
     }
     ::dup2(err[1], STDERR_FILENO);
     ::closefrom(3);
-    char* argv[] = {const_cast<char*>(FLAGCHECK_BINARY), nullptr};
-    ::execve(FLAGCHECK_BINARY, argv, env.data());
+    std::vector<char*> argv;
+    for (auto& word : launcher) argv.push_back(word.data());
+    argv.push_back(const_cast<char*>(FLAGCHECK_BINARY));
+    argv.push_back(nullptr);
+    ::execve(argv.front(), argv.data(), env.data());
     ::_exit(127);
   }
   ::close(out[1]);

@@ -5,22 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 namespace flagcheck {
-
-namespace {
-
-[[noreturn]] void out_of_memory(std::size_t size) {
-  // No allocation here: the heap is what just failed.
-  char line[96];
-  int n = std::snprintf(line, sizeof line, "flagcheck: out of memory allocating %zu bytes\n", size);
-  if (n > 0) print_diagnostic({line, static_cast<std::size_t>(n)});
-  std::abort();
-}
-
-}  // namespace
 
 void print_diagnostic(std::string_view text) {
   while (!text.empty()) {
@@ -45,23 +32,12 @@ void fatal(std::string_view what, std::source_location where) {
   std::exit(101);
 }
 
+void out_of_memory(std::size_t size) {
+  // No allocation here: the heap is what just failed.
+  char line[96];
+  int n = std::snprintf(line, sizeof line, "flagcheck: out of memory allocating %zu bytes\n", size);
+  if (n > 0) print_diagnostic({line, static_cast<std::size_t>(n)});
+  std::abort();
+}
+
 }  // namespace flagcheck
-
-// Exhausted memory aborts with the size of the request instead of throwing
-// std::bad_alloc, which nothing in the program could handle better.
-void* operator new(std::size_t size) {
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  flagcheck::out_of_memory(size);
-}
-
-void* operator new(std::size_t size, std::align_val_t align) {
-  std::size_t alignment = static_cast<std::size_t>(align);
-  std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-  if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded)) return p;
-  flagcheck::out_of_memory(size);
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
