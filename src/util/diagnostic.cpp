@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace flagcheck {
@@ -41,3 +42,27 @@ void out_of_memory(std::size_t size) {
 }
 
 }  // namespace flagcheck
+
+// Exhausted memory aborts with the size of the request instead of throwing
+// std::bad_alloc, which nothing in the program could handle better. They live
+// here, beside fatal(), so that every binary that can fail fatally has them.
+// noinline keeps fatal() calling the symbol: inlined, its string would come
+// from malloc directly and pair wrongly with a delete that a memory checker
+// interposes.
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  flagcheck::out_of_memory(size);
+}
+
+__attribute__((noinline)) void* operator new(std::size_t size, std::align_val_t align) {
+  std::size_t alignment = static_cast<std::size_t>(align);
+  std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+  if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded)) return p;
+  flagcheck::out_of_memory(size);
+}
+
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
