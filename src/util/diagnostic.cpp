@@ -44,25 +44,56 @@ void out_of_memory(std::size_t size) {
 }  // namespace flagcheck
 
 // Exhausted memory aborts with the size of the request instead of throwing
-// std::bad_alloc, which nothing in the program could handle better. They live
-// here, beside fatal(), so that every binary that can fail fatally has them.
-// noinline keeps fatal() calling the symbol: inlined, its string would come
-// from malloc directly and pair wrongly with a delete that a memory checker
-// interposes.
+// std::bad_alloc, which nothing in the program could handle better; nothrow
+// forms still return null, as their callers asked. The whole family is
+// replaced, so that no block crosses between this allocator and another one
+// (a sanitizer's, say) on its way from new to delete. It lives beside fatal()
+// so that every binary that can fail fatally has it, and noinline keeps
+// fatal() calling the symbols, which a memory checker interposes.
 
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  flagcheck::out_of_memory(size);
-}
+namespace {
 
-__attribute__((noinline)) void* operator new(std::size_t size, std::align_val_t align) {
+void* allocate_or_null(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+
+void* allocate_or_null(std::size_t size, std::align_val_t align) {
   std::size_t alignment = static_cast<std::size_t>(align);
   std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-  if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded)) return p;
+  return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+}
+
+void* allocate(std::size_t size) {
+  if (void* p = allocate_or_null(size)) return p;
   flagcheck::out_of_memory(size);
 }
 
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* allocate(std::size_t size, std::align_val_t align) {
+  if (void* p = allocate_or_null(size, align)) return p;
+  flagcheck::out_of_memory(size);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t n) { return allocate(n); }
+[[gnu::noinline]] void* operator new[](std::size_t n) { return allocate(n); }
+[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) { return allocate(n, a); }
+[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a) { return allocate(n, a); }
+[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return allocate_or_null(n, a);
+}
+[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return allocate_or_null(n, a);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
