@@ -19,9 +19,14 @@ elapsed() {  # microseconds for one run of $1
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ours=() bare=()
-for _ in $(seq "$runs"); do  # interleaved, so drift hits both alike
-  ours+=("$(elapsed "$build/flagcheck")")
-  bare+=("$(elapsed "$build/bench/bare_flagcheck")")
+for run in $(seq "$runs"); do  # interleaved, each first in turn, so drift hits both alike
+  if (( run % 2 )); then
+    ours+=("$(elapsed "$build/flagcheck")")
+    bare+=("$(elapsed "$build/bench/bare_flagcheck")")
+  else
+    bare+=("$(elapsed "$build/bench/bare_flagcheck")")
+    ours+=("$(elapsed "$build/flagcheck")")
+  fi
 done
 ours_median=$(printf '%s\n' "${ours[@]}" | median)
 bare_median=$(printf '%s\n' "${bare[@]}" | median)

@@ -13,6 +13,10 @@
 
 namespace flagcheck {
 
+std::uint8_t xor_fold(std::span<const std::uint8_t, 4> group) {
+  return static_cast<std::uint8_t>(group[0] ^ group[1] ^ group[2] ^ group[3]);
+}
+
 namespace {
 
 using MdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -95,10 +99,6 @@ CryptoError collect_crypto_errors() {
     if (data != nullptr && (flags & ERR_TXT_STRING) != 0) entry.data = data;
   }
   return error;
-}
-
-std::uint8_t xor_fold(std::span<const std::uint8_t, 4> group) {
-  return static_cast<std::uint8_t>(group[0] ^ group[1] ^ group[2] ^ group[3]);
 }
 
 std::expected<Bytes, CryptoError> derive_key(std::span<const std::uint8_t> seed) {
