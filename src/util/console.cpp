@@ -20,8 +20,6 @@ void open_dev_null_if_closed(int fd) {
   ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
 }
 
-std::unexpected<IoError> stdout_failure(int code) { return std::unexpected(io_error_from_errno(code)); }
-
 }  // namespace
 
 IoError io_error_from_errno(int code) {
@@ -59,7 +57,7 @@ void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 
 std::expected<void, IoError> flush_stdout() {
   errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return stdout_failure(errno);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return std::unexpected(io_error_from_errno(errno));
   return {};
 }
 
