@@ -33,14 +33,6 @@ void fatal(std::string_view what, std::source_location where) {
   std::exit(101);
 }
 
-void out_of_memory(std::size_t size) {
-  // No allocation here: the heap is what just failed.
-  char line[96];
-  int n = std::snprintf(line, sizeof line, "flagcheck: out of memory allocating %zu bytes\n", size);
-  if (n > 0) print_diagnostic({line, static_cast<std::size_t>(n)});
-  std::abort();
-}
-
 }  // namespace flagcheck
 
 // Exhausted memory aborts with the size of the request instead of throwing
@@ -53,6 +45,15 @@ void out_of_memory(std::size_t size) {
 
 namespace {
 
+// Reports a failed allocation of `size` bytes and aborts. No allocation here:
+// the heap is what just failed.
+[[noreturn]] void out_of_memory(std::size_t size) {
+  char line[96];
+  int n = std::snprintf(line, sizeof line, "flagcheck: out of memory allocating %zu bytes\n", size);
+  if (n > 0) flagcheck::print_diagnostic({line, static_cast<std::size_t>(n)});
+  std::abort();
+}
+
 void* allocate_or_null(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
 void* allocate_or_null(std::size_t size, std::align_val_t align) {
@@ -63,12 +64,12 @@ void* allocate_or_null(std::size_t size, std::align_val_t align) {
 
 void* allocate(std::size_t size) {
   if (void* p = allocate_or_null(size)) return p;
-  flagcheck::out_of_memory(size);
+  out_of_memory(size);
 }
 
 void* allocate(std::size_t size, std::align_val_t align) {
   if (void* p = allocate_or_null(size, align)) return p;
-  flagcheck::out_of_memory(size);
+  out_of_memory(size);
 }
 
 }  // namespace

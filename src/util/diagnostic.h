@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <source_location>
 #include <string_view>
@@ -17,9 +16,6 @@ void print_diagnostic(std::string_view text);
 // an unwritable standard output was found. Flushes what stdout still holds.
 [[noreturn]] void fatal(std::string_view what,
                         std::source_location where = std::source_location::current());
-
-// Reports a failed allocation of `size` bytes and aborts, without allocating.
-[[noreturn]] void out_of_memory(std::size_t size);
 
 // Unwraps a value that the caller's invariants say must be there.
 template <typename T>
