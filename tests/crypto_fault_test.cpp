@@ -1,6 +1,8 @@
 // Makes each OpenSSL call that key derivation and encryption check fail once,
-// through the linker's --wrap, and checks what comes back. Under the asan
-// preset, LeakSanitizer also proves that the failure path released everything.
+// through the linker's --wrap, and checks what comes back and that nothing
+// else of the library was called between the failure and the reading of its
+// error queue. Under the asan preset, LeakSanitizer also proves that the
+// failure path released everything.
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
@@ -9,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/crypto.h"
 
@@ -19,13 +22,20 @@ struct Injection {
   std::string_view function;
   int call = 0;
   int seen = 0;
+  bool failed = false;     // the call has failed
+  bool collected = false;  // and the error queue has been read since
+  std::vector<std::string> calls_in_between;
 };
 
 Injection injection;
 int init_calls = 0;
 
+// Every wrapped call passes here first: a call between the failure and the
+// reading of the error queue means the code carried on after a failure.
 bool fail_here(const char* function) {
+  if (injection.failed && !injection.collected) injection.calls_in_between.emplace_back(function);
   if (function != injection.function || ++injection.seen != injection.call) return false;
+  injection.failed = true;
   ERR_new();
   ERR_set_debug("injected.c", injection.call, function);
   ERR_set_error(ERR_LIB_USER, 1, "injected into %s", function);
@@ -48,6 +58,11 @@ int __real_EVP_CIPHER_CTX_set_key_length(EVP_CIPHER_CTX* ctx, int length);
 int __real_EVP_CipherUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* out_length, const unsigned char* in,
                             int in_length);
 int __real_EVP_CipherFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* out_length);
+void __real_EVP_MD_CTX_free(EVP_MD_CTX* ctx);
+void __real_EVP_CIPHER_CTX_free(EVP_CIPHER_CTX* ctx);
+int __real_EVP_CIPHER_get_block_size(const EVP_CIPHER* cipher);
+unsigned long __real_ERR_get_error_all(const char** file, int* line, const char** function, const char** data,
+                                       int* flags);
 
 int __wrap_OPENSSL_init_ssl(uint64_t opts, const OPENSSL_INIT_SETTINGS* settings) {
   ++init_calls;
@@ -80,6 +95,24 @@ int __wrap_EVP_CipherUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* out_le
 int __wrap_EVP_CipherFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* out_length) {
   return fail_here("EVP_CipherFinal") ? 0 : __real_EVP_CipherFinal(ctx, out, out_length);
 }
+// Never failed, only watched.
+void __wrap_EVP_MD_CTX_free(EVP_MD_CTX* ctx) {
+  fail_here("EVP_MD_CTX_free");
+  __real_EVP_MD_CTX_free(ctx);
+}
+void __wrap_EVP_CIPHER_CTX_free(EVP_CIPHER_CTX* ctx) {
+  fail_here("EVP_CIPHER_CTX_free");
+  __real_EVP_CIPHER_CTX_free(ctx);
+}
+int __wrap_EVP_CIPHER_get_block_size(const EVP_CIPHER* cipher) {
+  fail_here("EVP_CIPHER_get_block_size");
+  return __real_EVP_CIPHER_get_block_size(cipher);
+}
+unsigned long __wrap_ERR_get_error_all(const char** file, int* line, const char** function, const char** data,
+                                       int* flags) {
+  if (injection.failed) injection.collected = true;
+  return __real_ERR_get_error_all(file, line, function, data, flags);
+}
 
 }  // extern "C"
 
@@ -109,11 +142,15 @@ class CryptoFault : public testing::TestWithParam<Fault> {
 
 TEST_P(CryptoFault, ReturnsTheRaisedEntryAndNothingElse) {
   const Fault& fault = GetParam();
-  injection = {fault.function, fault.call, 0};
+  injection = {};
+  injection.function = fault.function;
+  injection.call = fault.call;
   auto result = perform(fault.operation);
 
   ASSERT_EQ(injection.seen, fault.call) << "the call was never reached";
   ASSERT_FALSE(result) << "a result came back despite the failure";
+  EXPECT_TRUE(injection.collected) << "the error queue was never read";
+  EXPECT_EQ(injection.calls_in_between, std::vector<std::string>{}) << "library calls after the failure";
   ASSERT_EQ(result.error().entries.size(), 1u);
   const CryptoErrorEntry& entry = result.error().entries.front();
   EXPECT_EQ(entry.function, fault.function);

@@ -21,8 +21,9 @@ std::string read_file(const std::string& path) {
 }
 
 Bytes committed_answer() {
-  std::string answer = read_file(FLAGCHECK_TEST_DATA "/answer.txt");
-  return {answer.begin(), answer.end()};
+  auto answer = validate_answer(bytes_of(read_file(FLAGCHECK_TEST_DATA "/answer.txt")));
+  EXPECT_TRUE(answer) << answer.error();
+  return answer ? answer->input : Bytes{};
 }
 
 EmojiText encoded_answer() {
@@ -34,16 +35,36 @@ EmojiText encoded_answer() {
 }
 
 TEST(ValidateAnswer, AcceptsOnlyWhatAPlayerTypesAndSendsWithEnter) {
-  const std::string typed(47, 'a');
+  const std::string typed(48, 'a');
+  const std::string bounds = " ~" + typed.substr(2);
+  enum Verdict { refused, any_terminal, lf_enter_only };
   struct Case {
-    std::string answer;
-    bool valid;
+    std::string file;
+    Verdict verdict;
+    std::string input;  // what the checker is to read, when accepted
   };
-  for (const Case& c : {Case{typed + "\n", true}, Case{" ~" + typed.substr(2) + "\n", true},
-                        Case{typed, false}, Case{typed + "a\n", false}, Case{typed.substr(1) + "\r\n", false},
-                        Case{typed + "\r", false}, Case{typed.substr(1) + "\xc3\xa9\n", false},
-                        Case{typed.substr(1) + "\t\n", false}, Case{"", false}}) {
-    EXPECT_EQ(validate_answer(bytes_of(c.answer)).has_value(), c.valid) << '"' << c.answer << '"';
+  for (const Case& c : {
+           Case{typed, any_terminal, typed},
+           Case{bounds + "\n", any_terminal, bounds},
+           Case{bounds.substr(1) + "\n", lf_enter_only, bounds.substr(1) + "\n"},
+           Case{typed.substr(1), refused, ""},
+           Case{typed + "a", refused, ""},
+           Case{typed + "\n\n", refused, ""},
+           Case{typed + "\r\n", refused, ""},
+           Case{typed.substr(2) + "\r\n", refused, ""},
+           Case{typed.substr(1) + "\r", refused, ""},
+           Case{typed.substr(1) + "\x7f", refused, ""},
+           Case{"\x7f" + typed.substr(2) + "\n", refused, ""},
+           Case{typed.substr(1) + "\x1f", refused, ""},
+           Case{typed.substr(2) + "\xc3\xa9", refused, ""},
+           Case{typed.substr(2) + "\t\n", refused, ""},
+           Case{"", refused, ""},
+       }) {
+    auto answer = validate_answer(bytes_of(c.file));
+    ASSERT_EQ(answer.has_value(), c.verdict != refused) << '"' << c.file << '"';
+    if (!answer) continue;
+    EXPECT_EQ(std::string(answer->input.begin(), answer->input.end()), c.input);
+    EXPECT_EQ(answer->needs_lf_enter, c.verdict == lf_enter_only) << '"' << c.file << '"';
   }
 }
 
@@ -65,7 +86,9 @@ TEST(SealExpectedText, UnfoldsBackIntoTheTargetUnderAnyTable) {
 }
 
 TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
-  ASSERT_TRUE(validate_answer(committed_answer()));
+  auto answer = validate_answer(bytes_of(read_file(FLAGCHECK_TEST_DATA "/answer.txt")));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_FALSE(answer->needs_lf_enter) << "a Windows console cannot type the sample answer";
   auto sorted = kRemapTable;
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t v = 0; v < sorted.size(); ++v) ASSERT_EQ(sorted[v], v) << "kRemapTable is no permutation";

@@ -55,15 +55,16 @@ std::string text_rows(std::string_view utf8) {
 
 }  // namespace
 
-std::expected<void, std::string> validate_answer(std::span<const std::uint8_t> answer) {
-  if (answer.size() != kAnswerLength)
-    return std::unexpected("has " + std::to_string(answer.size()) + " bytes, not 48");
-  for (std::size_t i = 0; i + 1 < answer.size(); ++i) {
-    if (answer[i] < 0x20 || answer[i] > 0x7E)
-      return std::unexpected("byte " + std::to_string(i + 1) + " is not a printable ASCII character");
-  }
-  if (answer.back() != '\n') return std::unexpected("does not end with a single LF line end");
-  return {};
+std::expected<Answer, std::string> validate_answer(std::span<const std::uint8_t> file) {
+  auto printable = [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; };
+  if (file.size() == kAnswerLength + 1 && file.back() == '\n') file = file.first(kAnswerLength);
+  if (file.size() != kAnswerLength)
+    return std::unexpected("has " + std::to_string(file.size()) + " bytes, not 48 (or 49 with a line end)");
+  const bool needs_lf_enter = file.back() == '\n';
+  auto typed = needs_lf_enter ? file.first(kAnswerLength - 1) : file;
+  if (auto bad = std::find_if_not(typed.begin(), typed.end(), printable); bad != typed.end())
+    return std::unexpected("byte " + std::to_string(bad - typed.begin() + 1) + " is not a printable ASCII character");
+  return Answer{Bytes(file.begin(), file.end()), needs_lf_enter};
 }
 
 std::array<std::uint8_t, 64> random_remap_table() {
@@ -89,8 +90,8 @@ std::string seal_expected_text(const EmojiText& target, std::span<const std::uin
 
 std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,
                                std::span<const std::uint8_t, 64> table, std::string_view expected_text) {
-  return "// Written by flagcheck-seal for the answer in tests/data/answer.txt. The four\n"
-         "// values only work together: reseal rather than edit them.\n"
+  return "// Written by flagcheck-seal. The four values only work together: reseal\n"
+         "// rather than edit them.\n"
          "#include \"util/puzzle_data.h\"\n"
          "\n"
          "namespace flagcheck {\n"

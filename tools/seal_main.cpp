@@ -2,8 +2,9 @@
 //
 //   flagcheck-seal ANSWER_FILE DATA_SOURCE
 //
-// ANSWER_FILE holds the answer as a player types it: 47 printable ASCII
-// characters and LF. DATA_SOURCE (src/util/puzzle_data.cpp) is rewritten with
+// ANSWER_FILE holds the answer as a player types it: 48 printable ASCII
+// characters, with or without a line end after them (or, for a puzzle that
+// no Windows console player will type, 47 and LF). DATA_SOURCE (src/util/puzzle_data.cpp) is rewritten with
 // the same seed and round count, a new random remap table and the expected
 // text sealed for the answer. The answer itself is written nowhere.
 
@@ -35,14 +36,20 @@ int main(int argc, char** argv) {
 
   std::ifstream answer_file(answer_path, std::ios::binary);
   if (!answer_file) return fail("cannot read " + answer_path.string());
-  Bytes answer{std::istreambuf_iterator<char>(answer_file), std::istreambuf_iterator<char>()};
-  if (auto valid = validate_answer(answer); !valid)
-    return fail(answer_path.string() + " " + valid.error() +
-                ": the answer must be 47 printable ASCII characters and a line end (LF)");
+  Bytes file{std::istreambuf_iterator<char>(answer_file), std::istreambuf_iterator<char>()};
+  auto answer = validate_answer(file);
+  if (!answer)
+    return fail(answer_path.string() + " " + answer.error() +
+                ": the answer must be 48 printable ASCII characters");
+  if (answer->needs_lf_enter)
+    std::fprintf(stderr,
+                 "flagcheck-seal: warning: %s is 47 characters and LF; in a Windows console Enter sends CR LF, "
+                 "so players there cannot type it\n",
+                 answer_path.string().c_str());
 
   auto key = derive_key(bytes_of(kSeedText));
   if (!key) return fail("key derivation failed: " + render(key.error()));
-  auto ciphertext = encrypt_input(std::move(answer), *key);
+  auto ciphertext = encrypt_input(std::move(answer->input), *key);
   if (!ciphertext) return fail("encryption failed: " + render(ciphertext.error()));
   EmojiText target = encode_emoji(std::move(*ciphertext));
 
