@@ -1,8 +1,6 @@
 // flagcheck: asks for the puzzle's answer, shows it encrypted as a line of
 // emoji, and says whether it is the one answer the puzzle accepts.
 
-#include <unistd.h>
-
 #include <expected>
 #include <string>
 #include <string_view>
@@ -33,7 +31,7 @@ std::expected<void, RunError> run() {
   if (auto flushed = flush_stdout(); !flushed) return std::unexpected(std::move(flushed.error()));
 
   Bytes input(kInputLength, 0);
-  if (auto read = read_exact(STDIN_FILENO, input); !read) return std::unexpected(std::move(read.error()));
+  if (auto read = read_stdin_exact(input); !read) return std::unexpected(std::move(read.error()));
 
   auto ciphertext = encrypt_input(std::move(input), *key);
   if (!ciphertext) return std::unexpected(std::move(ciphertext.error()));

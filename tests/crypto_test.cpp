@@ -82,7 +82,7 @@ TEST(EncryptInput, ReportsAWrongKeyLengthAsACryptoError) {
 
 TEST(EncryptInputDeathTest, AShortKeyIsFatal) {
   EXPECT_EXIT(static_cast<void>(encrypt_input(Bytes(48, 0), Bytes(15, 1))), testing::ExitedWithCode(101),
-              "fatal: .*crypto.cpp:[0-9]+:[0-9]+: the key is shorter");
+              "fatal: .*crypto.cpp:.*: the key is shorter");
 }
 
 TEST(CollectCryptoErrors, TakesEveryEntryInOrderAndEmptiesTheQueue) {

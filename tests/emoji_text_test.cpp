@@ -138,7 +138,7 @@ TEST(CheckDeathTest, ATextThatRunsOutBeforeAMismatchIsFatal) {
   std::u32string prefix = accepted_text().substr(0, 84);
   EmojiText text = encode_emoji(bytes_encoding(prefix));
   EXPECT_EXIT(static_cast<void>(text.check()), testing::ExitedWithCode(101),
-              "emoji_text.cpp:[0-9]+:[0-9]+: a value was expected and none was there");
+              "emoji_text.cpp:.*: a value was expected and none was there");
 }
 
 }  // namespace

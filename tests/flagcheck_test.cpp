@@ -1,5 +1,6 @@
 // Runs the built flagcheck as a player or a broken environment would, and
-// checks every byte it writes and the status it ends with.
+// checks every byte it writes and the status it ends with. FLAGCHECK_BINARY
+// names another build to run, flagcheck.exe under Wine for one.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "util/bytes.h"
+#include "util/crypto.h"
+#include "util/emoji_text.h"
+#include "util/puzzle_data.h"
 
 extern char** environ;
 
@@ -38,6 +44,22 @@ std::string read_file(const std::string& path) {
 }
 
 std::string answer() { return read_file(FLAGCHECK_TEST_DATA "/answer.txt"); }
+
+std::string binary() {
+  const char* chosen = std::getenv("FLAGCHECK_BINARY");
+  return chosen != nullptr ? chosen : FLAGCHECK_BINARY;
+}
+
+// The system's errors have other numbers and texts on Windows.
+bool windows_binary() { return binary().ends_with(".exe"); }
+
+// The encoded line for the first 48 bytes of `input`, made in this process.
+std::string line_for(std::string_view input) {
+  static const flagcheck::Bytes key = *flagcheck::derive_key(flagcheck::bytes_of(flagcheck::kSeedText));
+  auto bytes = flagcheck::bytes_of(input.substr(0, 48));
+  auto ciphertext = flagcheck::encrypt_input({bytes.begin(), bytes.end()}, key);
+  return std::string(flagcheck::encode_emoji(std::move(*ciphertext)).utf8()) + "\n";
+}
 
 std::string read_to_end(int fd) {
   std::string out;
@@ -121,7 +143,8 @@ Outcome run_flagcheck(const Setup& setup) {
     ::closefrom(3);
     std::vector<char*> argv;
     for (auto& word : launcher) argv.push_back(word.data());
-    argv.push_back(const_cast<char*>(FLAGCHECK_BINARY));
+    std::string program = binary();
+    argv.push_back(program.data());
     argv.push_back(nullptr);
     ::execve(argv.front(), argv.data(), env.data());
     ::_exit(127);
@@ -164,6 +187,7 @@ struct Case {
   std::string err;             // standard error holds exactly this, or
   std::string err_pattern;     // matches this
   int status;
+  std::string windows_err_pattern{};  // for flagcheck.exe, if it differs
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -178,6 +202,10 @@ std::string changed_answer() {
 
 const std::string kEarlyEnd = "Error: unexpected end of input: failed to fill whole buffer\n";
 
+// Line ends and Ctrl-Z's code are bytes like any other on their way in.
+const std::string kTextControls = std::string(20, 'a') + "\r\n" + "\x1a" + std::string(10, 'b') + "\n\r\x1a" +
+                                  std::string(12, 'c');
+
 std::vector<Case> cases() {
   return {
       {"FortyEightBytes", {as(48)}, kPrompt + kLineFor48As + kFailureLine, "", 391, "", "", 0},
@@ -186,14 +214,17 @@ std::vector<Case> cases() {
       {"ZeroBytesInTheInputCountLikeAnyOther", {std::string(48, '\0')}, kPrompt, kFailureLine, 391, "", "", 0},
       {"TheAnswerWins", {answer()}, kPrompt, kSuccessLine, 392, "", "", 0},
       {"AOneByteChangeLoses", {changed_answer()}, kPrompt, kFailureLine, 391, "", "", 0},
+      {"LineEndsAndCtrlZAreData", {kTextControls}, kPrompt + line_for(kTextControls) + kFailureLine, "", 391, "", "",
+       0},
       {"FortySevenBytes", {as(47)}, kPrompt, "", 22, kEarlyEnd, "", 1},
       {"NoBytes", {""}, kPrompt, "", 22, kEarlyEnd, "", 1},
       {"StandardInputClosed", {std::nullopt}, kPrompt, "", 22, kEarlyEnd, "", 1},
       {"OutputPipeAlreadyClosed", {as(48), Output::closed_pipe}, "", "", 0,
-       "Error: system error 32: Broken pipe\n", "", 1},
+       "Error: system error 32: Broken pipe\n", "", 1, "^Error: system error [0-9]+: [^\n]+\n$"},
       {"ReaderLeavesAfterThePrompt", {as(48), Output::reader_leaves}, kPrompt, "", 22, "",
        "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: Broken pipe\n$",
-       101},
+       101,
+       "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: [^\n]+\n$"},
       {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0, "Error: system error 28: No space left on device\n",
        "", 1},
       {"StandardOutputClosed", {answer(), Output::closed}, "", "", 0, "", "", 0},
@@ -214,11 +245,15 @@ TEST_P(FlagcheckRun, WritesExactlyWhatItShould) {
   EXPECT_EQ(outcome.out.size(), c.out_size);
   EXPECT_TRUE(outcome.out.starts_with(c.out_prefix)) << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with(c.out_suffix)) << outcome.out;
-  if (c.err_pattern.empty()) {
+  const std::string& pattern =
+      windows_binary() && !c.windows_err_pattern.empty() ? c.windows_err_pattern : c.err_pattern;
+  if (pattern.empty()) {
     EXPECT_EQ(outcome.err, c.err);
   } else {
-    EXPECT_TRUE(testing::internal::RE::PartialMatch(outcome.err, testing::internal::RE(c.err_pattern))) << outcome.err;
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(outcome.err, testing::internal::RE(pattern))) << outcome.err;
   }
+  EXPECT_EQ(outcome.out.find('\r'), std::string::npos) << "a CR in standard output";
+  EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << "a CR in standard error";
   if (c.setup.output == Output::closed_pipe) {
     EXPECT_EQ(outcome.unread_input, *c.setup.input) << "input was read";
   }
@@ -238,12 +273,12 @@ TEST(FlagcheckBinary, DoesNotContainTheAnswer) {
   std::string answer_text = answer();
   ASSERT_EQ(answer_text.back(), '\n');
   answer_text.pop_back();
-  const std::string binary = read_file(FLAGCHECK_BINARY);
-  ASSERT_FALSE(binary.empty());
-  EXPECT_EQ(binary.find(answer_text), std::string::npos);
+  const std::string contents = read_file(binary());
+  ASSERT_FALSE(contents.empty());
+  EXPECT_EQ(contents.find(answer_text), std::string::npos);
   // Nor the inside of the braces, which is what makes it an answer.
   std::string inner = answer_text.substr(answer_text.find('{') + 1);
-  EXPECT_EQ(binary.find(inner.substr(0, inner.size() - 1)), std::string::npos);
+  EXPECT_EQ(contents.find(inner.substr(0, inner.size() - 1)), std::string::npos);
 }
 
 }  // namespace

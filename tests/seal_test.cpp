@@ -54,7 +54,7 @@ TEST(ValidateAnswer, AcceptsOnlyWhatAPlayerTypesAndSendsWithEnter) {
            Case{typed.substr(2) + "\r\n", refused, ""},
            Case{typed.substr(1) + "\r", refused, ""},
            Case{typed.substr(1) + "\x7f", refused, ""},
-           Case{"\x7f" + typed.substr(2) + "\n", refused, ""},
+           Case{std::string(47, 'a').replace(0, 1, "\x7f") + "\n", refused, ""},
            Case{typed.substr(1) + "\x1f", refused, ""},
            Case{typed.substr(2) + "\xc3\xa9", refused, ""},
            Case{typed.substr(2) + "\t\n", refused, ""},

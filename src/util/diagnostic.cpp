@@ -1,23 +1,16 @@
 #include "util/diagnostic.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
+#include "util/console.h"
+
 namespace flagcheck {
 
-void print_diagnostic(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void print_diagnostic(std::string_view text) { static_cast<void>(write_stderr(text)); }
 
 void fatal(std::string_view what, std::source_location where) {
   std::string line = "flagcheck: fatal: ";
@@ -45,21 +38,39 @@ void fatal(std::string_view what, std::source_location where) {
 
 namespace {
 
-// Reports a failed allocation of `size` bytes and aborts. No allocation here:
-// the heap is what just failed.
+// Reports a failed allocation of `size` bytes and aborts. Nothing is
+// allocated here, the heap being what just failed; but writing to a console
+// that takes UTF-16 allocates, so a failure while reporting aborts at once.
 [[noreturn]] void out_of_memory(std::size_t size) {
-  char line[96];
-  int n = std::snprintf(line, sizeof line, "flagcheck: out of memory allocating %zu bytes\n", size);
-  if (n > 0) flagcheck::print_diagnostic({line, static_cast<std::size_t>(n)});
+  static bool reporting = false;
+  if (!reporting) {
+    reporting = true;
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "flagcheck: out of memory allocating %zu bytes\n", size);
+    if (n > 0) flagcheck::print_diagnostic({line, static_cast<std::size_t>(n)});
+  }
   std::abort();
 }
 
 void* allocate_or_null(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
+// Over-aligned blocks are carved out of a larger malloc block whose address
+// is kept just before the aligned one, since Windows has no aligned_alloc
+// that free() can release.
 void* allocate_or_null(std::size_t size, std::align_val_t align) {
-  std::size_t alignment = static_cast<std::size_t>(align);
-  std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-  return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+  const std::size_t alignment = static_cast<std::size_t>(align);
+  const std::size_t extra = alignment + sizeof(void*);
+  if (size > SIZE_MAX - extra) return nullptr;
+  void* block = std::malloc(size + extra);
+  if (block == nullptr) return nullptr;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
+  void* aligned = reinterpret_cast<void*>((start + alignment - 1) / alignment * alignment);
+  static_cast<void**>(aligned)[-1] = block;
+  return aligned;
+}
+
+void release_aligned(void* p) {
+  if (p != nullptr) std::free(static_cast<void**>(p)[-1]);
 }
 
 void* allocate(std::size_t size) {
@@ -90,11 +101,13 @@ void* allocate(std::size_t size, std::align_val_t align) {
 [[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { release_aligned(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { release_aligned(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release_aligned(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release_aligned(p); }
 [[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release_aligned(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  release_aligned(p);
+}

@@ -7,7 +7,7 @@
 
 namespace flagcheck {
 
-// Writes to standard error at once, bypassing stdio so that it goes out even
+// Writes to standard error at once, unbuffered, so that it goes out even
 // when standard output is stuck. A failed write has nowhere better to be
 // reported, so it is dropped.
 void print_diagnostic(std::string_view text);

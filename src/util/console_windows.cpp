@@ -1,0 +1,126 @@
+#include <windows.h>
+
+#include <string>
+
+#include "util/console.h"
+#include "util/console_text.h"
+
+namespace flagcheck {
+
+namespace {
+
+// The system's text for an error, as UTF-8 on one line.
+IoError io_error_from_last_error(DWORD code = ::GetLastError()) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  ConsoleInputDecoder decoder;
+  if (length > 0) {
+    auto decoded = decoder.decode(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+    if (decoded) message = std::move(decoded->bytes);
+  }
+  ::LocalFree(text);
+  for (char& c : message)
+    if (c == '\r' || c == '\n') c = ' ';
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  if (message.empty()) message = "unknown error";
+  return {IoError::Kind::system, message, static_cast<std::int64_t>(code)};
+}
+
+bool absent(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+
+// GetFileType calls the NUL device a character device too; only a console
+// has a console mode.
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::uint8_t> buffer) {
+  static ConsoleInputDecoder decoder;
+  // Ctrl-Z ends the read the moment it is typed, rather than at Enter.
+  CONSOLE_READCONSOLE_CONTROL control{sizeof control, 0, 1UL << kCtrlZ, 0};
+  // Two units at least, so that a surrogate pair can arrive whole.
+  std::u16string units(std::max<std::size_t>(buffer.size(), 2), u'\0');
+  for (;;) {
+    DWORD count = 0;
+    if (!::ReadConsoleW(handle, units.data(), static_cast<DWORD>(units.size()), &count, &control))
+      return std::unexpected(io_error_from_last_error());
+    auto input = decoder.decode(std::u16string_view(units).substr(0, count));
+    if (!input) return std::unexpected(std::move(input.error()));
+    if (input->bytes.empty() && (input->ctrl_z || count == 0)) return 0;
+    if (input->bytes.empty()) continue;  // half a surrogate pair: the rest comes with the next read
+    // What the read gave beyond the buffer lies beyond the last byte the
+    // run reads, and is never looked at.
+    std::size_t n = std::min(input->bytes.size(), buffer.size());
+    std::copy_n(input->bytes.begin(), n, buffer.begin());
+    return n;
+  }
+}
+
+std::expected<std::size_t, IoError> read_file(HANDLE handle, std::span<std::uint8_t> buffer) {
+  DWORD count = 0;
+  if (::ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) return count;
+  DWORD code = ::GetLastError();
+  // A pipe whose writer has closed is the end of input.
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+  return std::unexpected(io_error_from_last_error(code));
+}
+
+std::expected<void, IoError> write_console(HANDLE handle, ConsoleOutputEncoder& encoder, std::string_view bytes) {
+  std::u16string units = encoder.encode(bytes);
+  std::u16string_view rest = units;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr))
+      return std::unexpected(io_error_from_last_error());
+    rest.remove_prefix(written);
+  }
+  return {};
+}
+
+std::expected<void, IoError> write_file(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+      return std::unexpected(io_error_from_last_error());
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+std::expected<void, IoError> write_handle(DWORD which, ConsoleOutputEncoder& encoder, std::string_view bytes) {
+  HANDLE handle = ::GetStdHandle(which);
+  if (absent(handle)) return {};
+  if (is_console(handle)) return write_console(handle, encoder, bytes);
+  return write_file(handle, bytes);
+}
+
+}  // namespace
+
+// The handles are used directly, never through the C runtime, whose text
+// mode would turn LF into CR LF and stop reading at 0x1A. Nothing else needs
+// preparing: a write into a pipe whose reader left fails without ending the
+// process.
+void prepare_standard_streams() {}
+
+std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer) {
+  HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (absent(handle)) return 0;
+  if (is_console(handle)) return read_console(handle, buffer);
+  return read_file(handle, buffer);
+}
+
+std::expected<void, IoError> write_stdout(std::string_view bytes) {
+  static ConsoleOutputEncoder encoder;
+  return write_handle(STD_OUTPUT_HANDLE, encoder, bytes);
+}
+
+std::expected<void, IoError> write_stderr(std::string_view bytes) {
+  static ConsoleOutputEncoder encoder;
+  return write_handle(STD_ERROR_HANDLE, encoder, bytes);
+}
+
+}  // namespace flagcheck

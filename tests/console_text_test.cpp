@@ -1,0 +1,72 @@
+#include "util/console_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace flagcheck {
+namespace {
+
+// What one console read is to give: its bytes and whether a Ctrl-Z ended
+// it, or nothing for the invalid-data error.
+struct Expected {
+  std::optional<std::string> bytes;
+  bool ctrl_z = false;
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::u16string> reads;
+  std::vector<Expected> results;
+};
+
+const Expected kInvalid{std::nullopt};
+
+TEST(ConsoleInputDecoder, TurnsConsoleReadsIntoUtf8) {
+  const std::u16string grinning = u"\xD83D\xDE00";  // U+1F600, F0 9F 98 80
+  const std::vector<Case> cases = {
+      {"AsciiWithTheLineEndEnterGives", {u"flag\r\n"}, {{"flag\r\n"}}},
+      {"TwoAndThreeByteCharacters", {u"\u00E9\u20AC"}, {{"\xC3\xA9\xE2\x82\xAC"}}},
+      {"APairInOneRead", {u"a" + grinning}, {{"a\xF0\x9F\x98\x80"}}},
+      {"APairSplitAcrossReads", {u"a\xD83D", u"\xDE00z"}, {{"a"}, {"\xF0\x9F\x98\x80z"}}},
+      {"ALoneHighHalfBetweenReadsOnly", {u"\xD83D", u"\xDE00"}, {{""}, {"\xF0\x9F\x98\x80"}}},
+      {"CtrlZAloneEndsTheInput", {u"\x1A"}, {{"", true}}},
+      {"CtrlZDropsWhatFollowsInItsRead", {u"abc\x1A\r\n"}, {{"abc", true}}},
+      {"ReadingGoesOnAfterCtrlZ", {u"ab\x1A", u"cd\r\n"}, {{"ab", true}, {"cd\r\n"}}},
+      {"ALowHalfAlone", {u"a\xDE00"}, {kInvalid}},
+      {"AHighHalfBeforeACharacter", {u"\xD83Dz"}, {kInvalid}},
+      {"AHighHalfBeforeTheNextReadsCharacter", {u"\xD83D", u"z"}, {{""}, kInvalid}},
+      {"AHighHalfBeforeCtrlZ", {u"\xD83D\x1A"}, {kInvalid}},
+  };
+  for (const Case& c : cases) {
+    ConsoleInputDecoder decoder;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      auto decoded = decoder.decode(c.reads[i]);
+      const Expected& expected = c.results[i];
+      ASSERT_EQ(decoded.has_value(), expected.bytes.has_value()) << c.name << ", read " << i;
+      if (!decoded) {
+        EXPECT_EQ(render(decoded.error()), "invalid data: console input is not valid UTF-16") << c.name;
+        continue;
+      }
+      EXPECT_EQ(decoded->bytes, *expected.bytes) << c.name << ", read " << i;
+      EXPECT_EQ(decoded->ctrl_z, expected.ctrl_z) << c.name << ", read " << i;
+    }
+  }
+}
+
+TEST(ConsoleOutputEncoder, TurnsUtf8IntoUtf16WhereverTheTextIsCut) {
+  // The prompt's emoji, a two-byte and a three-byte character, ASCII and LF.
+  const std::string text = "\xF0\x9F\x91\x89 \xC3\xA9\xE2\x82\xAC ok\n";
+  const std::u16string units = u"\xD83D\xDC49 \u00E9\u20AC ok\n";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    ConsoleOutputEncoder encoder;
+    std::u16string out = encoder.encode(text.substr(0, cut));
+    out += encoder.encode(text.substr(cut));
+    EXPECT_EQ(out, units) << "cut after byte " << cut;
+  }
+}
+
+}  // namespace
+}  // namespace flagcheck
