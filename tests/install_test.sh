@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Installs into a scratch prefix and packs a TGZ: both must hold the binary,
-# the man page and the README, and neither the sealing tool.
+# Installs into a scratch prefix and packs a package with the generator
+# given: both must hold exactly the files given, and so never the sealing
+# tool. A Linux binary must then run from where it was installed.
+#
+#   install_test.sh BUILD_DIR GENERATOR FILE...
 set -euo pipefail
-build=$1
+build=$1 generator=$2
+shift 2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+printf './%s\n' "$@" | sort >"$scratch/expected"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 (cd "$scratch/prefix" && find . -type f | sort) >"$scratch/installed"
-(cd "$build" && cpack -G TGZ -B "$scratch/package" >/dev/null)
-tar -tzf "$scratch"/package/*.tar.gz | sed 's|^[^/]*/|./|' | grep -v '/$' | sort >"$scratch/packed"
+(cd "$build" && cpack -G "$generator" -B "$scratch/package" >/dev/null)
+package=$(find "$scratch/package" -maxdepth 1 -type f \( -name '*.tar.gz' -o -name '*.zip' \))
+mkdir "$scratch/unpacked"
+(cd "$scratch/unpacked" && cmake -E tar xf "$package")
+(cd "$scratch/unpacked"/* && find . -type f | sort) >"$scratch/packed"
 
 for listing in installed packed; do
-  for file in ./bin/flagcheck ./share/man/man1/flagcheck.1 ./share/doc/flagcheck/README.md; do
-    grep -qx "$file" "$scratch/$listing" || { echo "$listing: $file is missing" >&2; cat "$scratch/$listing" >&2; exit 1; }
-  done
-  if grep -q seal "$scratch/$listing"; then echo "$listing: the sealing tool must not ship" >&2; exit 1; fi
+  diff -u "$scratch/expected" "$scratch/$listing" >&2 || { echo "$listing: not the expected files" >&2; exit 1; }
 done
-"$scratch/prefix/bin/flagcheck" </dev/null >/dev/null 2>&1 || [ $? -eq 1 ]
-echo "installed and packed: $(tr '\n' ' ' <"$scratch/installed")"
+if [ -x "$scratch/prefix/bin/flagcheck" ]; then
+  "$scratch/prefix/bin/flagcheck" </dev/null >/dev/null 2>&1 || [ $? -eq 1 ]
+fi
+echo "installed and packed as $(basename "$package"): $*"

@@ -34,3 +34,11 @@ add_test(NAME flagcheck_exe_console
 
 add_test(NAME flagcheck_exe_imports
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exe_imports_test.sh $<TARGET_FILE:flagcheck>)
+
+add_test(NAME install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ZIP
+                                bin/flagcheck.exe share/doc/flagcheck/README.md)
+
+set_tests_properties(flagcheck_exe_pipes flagcheck_exe_console flagcheck_exe_imports PROPERTIES FIXTURES_REQUIRED wine)
+add_test(NAME wine_shutdown
+         COMMAND sh -c "WINEPREFIX='${CMAKE_BINARY_DIR}/wine' /usr/lib/wine/wineserver -k || true")
+set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP wine)

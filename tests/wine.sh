@@ -4,25 +4,22 @@
 #
 #   wine.sh PREFIX PROGRAM [ARGS...]
 #
-# The first call boots the prefix and leaves a wineserver running, all with
-# their streams on /dev/null: Wine's helper processes would otherwise inherit
-# a test's pipes and hold them open after the program has ended.
+# When no wineserver serves the prefix yet, one is started to stay, and Wine's
+# helper processes with it, all with their streams on /dev/null: started by
+# the program instead, they would inherit a test's pipes and hold them open
+# after the program has ended. The first start also creates the prefix.
 set -euo pipefail
 export WINEPREFIX=$1 WINEDEBUG=-all
 shift
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-if [ ! -f "$WINEPREFIX/.booted" ]; then
-  mkdir -p "$WINEPREFIX"
-  (
-    flock 9
-    if [ ! -f "$WINEPREFIX/.booted" ]; then
-      "$wineserver" -p
-      "$wine" wineboot --init
-      touch "$WINEPREFIX/.booted"
-    fi
-  ) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
-fi
-# Starts one again if it has gone; a running one stays.
-"$wineserver" -p </dev/null >/dev/null 2>&1 || true
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  # Exits with status 2, and starts nothing, when a server is already running.
+  # The lock is not theirs to keep.
+  if "$wineserver" -p 9>&-; then
+    "$wine" wineboot 9>&-
+  fi
+) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 exec "$wine" "$@"
