@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs tools/hand-out end to end with a sample answer and checks what it
+# hands out: the checksums hold, each binary wins with that answer and loses
+# with another, the answer is in no artifact, and the checkout is as it was.
+# A bad answer file is refused with one line, before anything is written.
+set -euo pipefail
+export LC_ALL=C
+repo=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+answer=flag{a_sample_answer_for_the_hand_out_test_0001}
+printf '%s\n' "$answer" >"$scratch/answer.txt"
+wrong=${answer/0001/0002}
+
+snapshot() {
+  (cd "$repo" && git status --porcelain --untracked-files=all --ignored=no && git ls-files -z | xargs -0 sha256sum)
+}
+before=$(snapshot)
+
+# Refusals: one line each, and no output directory.
+printf '%s' "${answer:0:40}" >"$scratch/short.txt"
+printf '%s\177\n' "${answer:0:47}" >"$scratch/del.txt"
+for bad in "$scratch/short.txt" "$scratch/del.txt" "$scratch/missing.txt"; do
+  if "$repo/tools/hand-out" "$bad" "$scratch/refused" 2>"$scratch/err"; then fail "accepted $bad"; fi
+  [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "refusing $bad took more than one line: $(cat "$scratch/err")"
+  [ ! -e "$scratch/refused" ] || fail "refusing $bad still wrote $scratch/refused"
+done
+
+"$repo/tools/hand-out" "$scratch/answer.txt" "$scratch/dist"
+[ "$(snapshot)" = "$before" ] || fail "the checkout changed"
+
+cd "$scratch/dist"
+sha256sum --check --quiet SHA256SUMS || fail "the checksums do not match"
+mapfile -t artifacts < <(cut -d' ' -f3- SHA256SUMS)
+[ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-x86_64')" ] || fail "no Linux binary"
+for artifact in "${artifacts[@]}" SHA256SUMS; do
+  if grep -q -a -F "${answer:5:42}" "$artifact"; then fail "$artifact holds the answer"; fi
+done
+
+# Runs one artifact with an input; prints its last line of output.
+verdict() {
+  case $1 in
+    *.exe) "$repo/tests/wine.sh" "$scratch/wine" "./$1" ;;
+    *) "./$1" ;;
+  esac <<<"$2" | tail -n 1
+}
+for artifact in "${artifacts[@]}"; do
+  [[ "$(verdict "$artifact" "$answer")" == *"You got it!" ]] || fail "$artifact rejects the answer"
+  [[ "$(verdict "$artifact" "$wrong")" == *"Try again!" ]] || fail "$artifact accepts a wrong answer"
+done
+if [ -d "$scratch/wine" ]; then WINEPREFIX=$scratch/wine /usr/lib/wine/wineserver -k || true; fi
+echo "hand-out: ${artifacts[*]} checked"
