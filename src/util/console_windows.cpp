@@ -39,12 +39,15 @@ bool is_console(HANDLE handle) {
   return ::GetConsoleMode(handle, &mode) != 0;
 }
 
+// Code units taken from the console per read: a whole typed line, so that
+// what follows the 48th byte on it is not left for the shell to run.
+constexpr std::size_t kConsoleReadUnits = 4096;
+
 std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::uint8_t> buffer) {
   static ConsoleInputDecoder decoder;
   // Ctrl-Z ends the read the moment it is typed, rather than at Enter.
   CONSOLE_READCONSOLE_CONTROL control{sizeof control, 0, 1UL << kCtrlZ, 0};
-  // Two units at least, so that a surrogate pair can arrive whole.
-  std::u16string units(std::max<std::size_t>(buffer.size(), 2), u'\0');
+  std::u16string units(kConsoleReadUnits, u'\0');
   for (;;) {
     DWORD count = 0;
     if (!::ReadConsoleW(handle, units.data(), static_cast<DWORD>(units.size()), &count, &control))
