@@ -63,29 +63,30 @@ tmux_ send-keys C-z
 finished_with 1
 pane | grep -q 'Error: unexpected end of input: failed to fill whole buffer' || fail "Ctrl-Z did not end the input"
 
-# 45 characters and Enter are 47 bytes: the run waits, with no second prompt,
-# and one more character and Enter complete it.
+# Types $1 and Enter, which must leave the input one byte short of 48: the
+# run waits, without a second prompt, until one more character and Enter
+# complete it. $2 and $3 say what it means when it does not wait, or does
+# not finish.
+one_byte_short() {
+  tmux_ send-keys -l "$1"
+  tmux_ send-keys Enter
+  sleep 2
+  pane | grep -Eq '^status=|Try again|You got it' && fail "$2"
+  [ "$(pane | grep -c 'Enter your flag')" -eq 1 ] || fail "the prompt was printed again"
+  tmux_ send-keys -l 'b'
+  tmux_ send-keys Enter
+  finished_with 0
+  pane | grep -q 'Try again!' || fail "$3"
+}
+
+# 45 characters and Enter are 47 bytes.
 start_run
-tmux_ send-keys -l "$(printf 'a%.0s' $(seq 45))"
-tmux_ send-keys Enter
-sleep 2
-pane | grep -Eq '^status=|Try again|You got it' && fail "47 bytes were taken as a whole answer"
-[ "$(pane | grep -c 'Enter your flag')" -eq 1 ] || fail "the prompt was printed again"
-tmux_ send-keys -l 'b'
-tmux_ send-keys Enter
-finished_with 0
-pane | grep -q 'Try again!' || fail "no verdict after the 48th byte"
+one_byte_short "$(printf 'a%.0s' $(seq 45))" "47 bytes were taken as a whole answer" "no verdict after the 48th byte"
 
 # Eleven emoji and one letter are 45 bytes if every emoji, a surrogate pair
-# at the console, counts four: with Enter that is 47, one short.
+# at the console, counts four: with Enter that is 47.
 start_run
-tmux_ send-keys -l "$(printf '\xf0\x9f\x98\x80%.0s' $(seq 11))a"
-tmux_ send-keys Enter
-sleep 2
-pane | grep -Eq '^status=|Try again|You got it' && fail "the emoji counted more than four bytes each"
-tmux_ send-keys -l 'b'
-tmux_ send-keys Enter
-finished_with 0
-pane | grep -q 'Try again!' || fail "the emoji counted fewer than four bytes each"
+one_byte_short "$(printf '\xf0\x9f\x98\x80%.0s' $(seq 11))a" "the emoji counted more than four bytes each" \
+  "the emoji counted fewer than four bytes each"
 
 echo "Wine console: the answer wins, Ctrl-Z ends the input, emoji count four bytes, short lines wait"
