@@ -5,7 +5,7 @@
 #   tools/build-mingw-openssl.sh OUT_DIR
 #
 # Leaves headers and libraries in OUT_DIR/openssl. Needs apt to see source
-# packages (tools/install-windows-build-deps.sh sees to that) and the
+# packages (tools/install-deps.sh windows sees to that) and the
 # x86_64-w64-mingw32 cross compiler.
 set -euo pipefail
 out=$(realpath -m "$1")
@@ -23,7 +23,7 @@ cd "$work"
 # So the tarball is checked here again against the index's own hash.
 listing=$(apt-get source --print-uris -qq openssl)
 tarball=$(grep -oE "openssl_[^ ']+\.orig\.tar\.gz [0-9]+ SHA256:[0-9a-f]{64}" <<<"$listing" | head -n 1) || {
-  echo "build-mingw-openssl: apt lists no OpenSSL source package; run tools/install-windows-build-deps.sh" >&2
+  echo "build-mingw-openssl: apt lists no OpenSSL source package; run tools/install-deps.sh windows" >&2
   exit 1
 }
 read -r name _ hash <<<"$tarball"
