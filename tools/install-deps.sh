@@ -51,10 +51,10 @@ for name in "$@"; do
 done
 for name in "${names[@]}"; do
   [ -n "${extra[$name]+set}" ] || usage
-  read -r -a packages <<<"${extra[$name]}"
-  wanted+=("${packages[@]}")
-  read -r -a needed <<<"${commands[$name]:-}"
-  wanted_commands+=("${needed[@]}")
+  # shellcheck disable=SC2206 # package names: split on any blank
+  wanted+=(${extra[$name]})
+  # shellcheck disable=SC2206
+  wanted_commands+=(${commands[$name]:-})
   [ -z "${from_source[$name]:-}" ] || need_sources=true
 done
 
