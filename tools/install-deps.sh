@@ -58,8 +58,6 @@ for name in "${names[@]}"; do
   [ -z "${from_source[$name]:-}" ] || need_sources=true
 done
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
 has_deb_src() {
   grep -Eqs '^[[:space:]]*Types:.*deb-src|^[[:space:]]*deb-src[[:space:]]' \
     /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
@@ -80,9 +78,14 @@ add_deb_src() {
   done
 }
 
+# One dpkg-query for every package: a call each would cost a second.
+declare -A have=()
+while read -r status package; do
+  [ "$status" != ii ] || have[$package]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for package in "${wanted[@]}"; do
-  installed "$package" || [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
+  [ -n "${have[$package]:-}" ] || [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
 done
 for entry in "${wanted_commands[@]}"; do
   command -v "${entry%%:*}" >/dev/null || [[ " ${missing[*]} " == *" ${entry#*:} "* ]] || missing+=("${entry#*:}")
@@ -91,15 +94,21 @@ add_sources=false
 if $need_sources && ! has_deb_src; then add_sources=true; fi
 if [ ${#missing[@]} -eq 0 ] && ! $add_sources; then exit 0; fi
 
+command -v apt-get >/dev/null ||
+  { echo "install-deps: needs apt (Debian or Ubuntu); otherwise install by hand: ${missing[*]}" >&2; exit 1; }
 as_root=
-[ "$(id -u)" -eq 0 ] || as_root=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: run as root, or install sudo" >&2; exit 1; }
+  as_root=sudo
+fi
 if $add_sources; then
   echo "install-deps: letting apt see source packages from the machine's own sources"
   add_deb_src
 fi
-export DEBIAN_FRONTEND=noninteractive
-$as_root apt-get update -qq
+# Standard input stays with whatever runs after this script, such as a
+# flagcheck reading its answer.
+$as_root apt-get update -qq </dev/null
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
-  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null
 fi
