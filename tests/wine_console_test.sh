@@ -46,10 +46,12 @@ wait_for() {
   fail "no line matching '$1'"
 }
 
-# The two ways to start a run, as scripts for the pane. The one alone at its
-# console leaves the process id behind; exec keeps it for Wine's process.
+# The two ways to start a run, as scripts for the pane. Each leaves its
+# process id behind, which exec hands on to Wine's process: cmd's, which
+# lives as long as flagcheck.exe, or flagcheck.exe's own.
 cat >"$scratch/shared" <<EOF
 #!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
 exec '$wine_sh' '$prefix' cmd /c "chcp 437 >nul & Z:${exe//\//\\}"
 EOF
 cat >"$scratch/alone" <<EOF
@@ -71,6 +73,12 @@ start_run() {
   tmux_ clear-history
   tmux_ send-keys "'$scratch/$1'; echo \"status=\$?\"" Enter
   wait_for 'Enter your flag'
+}
+
+# The run is still there: it printed no status and its process lives.
+still_running() {
+  pane | grep -q '^status=' && fail "$1"
+  kill -0 "$(cat "$scratch/pid")" 2>/dev/null || fail "the run is gone, though it printed no status"
 }
 
 finished_with() {
@@ -117,7 +125,8 @@ one_byte_short() {
   # Time for a wrong run to get as far as its verdict; the right one, still
   # reading, shows nothing new however long this is.
   sleep 3
-  pane | grep -Eq '^status=|Try again|You got it' && fail "$2"
+  pane | grep -Eq 'Try again|You got it' && fail "$2"
+  still_running "$2"
   [ "$(pane | grep -c 'Enter your flag')" -eq 1 ] || fail "the prompt was printed again"
   tmux_ send-keys -l 'b'
   tmux_ send-keys Enter
@@ -146,8 +155,7 @@ keeps_window_until_enter() {
   closing=$(pane | grep -n 'Press Enter to close this window\.' | head -n 1 | cut -d: -f1)
   [ -n "$outcome" ] && [ "$outcome" -lt "$closing" ] || fail "no line matching '$1' before the closing line"
   sleep 3
-  pane | grep -q '^status=' && fail "the run ended without waiting for Enter"
-  kill -0 "$(cat "$scratch/pid")" 2>/dev/null || fail "the run is gone, though it printed no status"
+  still_running "the run ended without waiting for Enter"
   tmux_ send-keys Enter
   finished_with "$2"
 }
