@@ -8,10 +8,12 @@
 
 #include "util/bytes.h"
 #include "util/console.h"
+#include "util/console_window.h"
 #include "util/crypto.h"
 #include "util/diagnostic.h"
 #include "util/emoji_text.h"
 #include "util/puzzle_data.h"
+#include "util/streams.h"
 
 namespace flagcheck {
 namespace {
@@ -48,11 +50,14 @@ std::expected<void, RunError> run() {
 int main() {
   using namespace flagcheck;
   prepare_standard_streams();
-  auto outcome = run();
-  if (outcome) return 0;
-  std::string line = "Error: ";
-  line += std::visit([](const auto& error) { return render(error); }, outcome.error());
-  line += '\n';
-  print_diagnostic(line);
-  return 1;
+  int status = 0;
+  if (auto outcome = run(); !outcome) {
+    std::string line = "Error: ";
+    line += std::visit([](const auto& error) { return render(error); }, outcome.error());
+    line += '\n';
+    print_diagnostic(line);
+    status = 1;
+  }
+  if (window_closes_with_run(query_console())) wait_for_closing(write_stdout, read_stdin_some);
+  return status;
 }

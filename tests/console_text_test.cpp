@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "util/utf8.h"
 
 namespace flagcheck {
 namespace {
@@ -65,6 +68,46 @@ TEST(ConsoleOutputEncoder, TurnsUtf8IntoUtf16WhereverTheTextIsCut) {
     std::u16string out = encoder.encode(text.substr(0, cut));
     out += encoder.encode(text.substr(cut));
     EXPECT_EQ(out, units) << "cut after byte " << cut;
+  }
+}
+
+TEST(ConsoleOutputEncoder, GivesTheProgramsEmojiTheirUtf16) {
+  // Both forms come from the compiler: the prompt's and the verdicts' emoji,
+  // the 64 of the encoded line, and the characters at the edges of the first
+  // plane and of the last.
+  const std::string text =
+      "👉🥳🤯"
+      "😀😁😂😃😄😅😆😇😈😉😊😋😌😍😎😏😐😑😒😓😔😕😖😗😘😙😚😛😜😝😞😟😠😡😢😣😤😥😦😧😨😩😪😫😬😭😮😯😰😱😲😳😴😵😶😷😸😹😺😻😼😽😾😿"
+      "\uFFFF\U00010000\U0010FFFF";
+  const std::u16string units =
+      u"👉🥳🤯"
+      u"😀😁😂😃😄😅😆😇😈😉😊😋😌😍😎😏😐😑😒😓😔😕😖😗😘😙😚😛😜😝😞😟😠😡😢😣😤😥😦😧😨😩😪😫😬😭😮😯😰😱😲😳😴😵😶😷😸😹😺😻😼😽😾😿"
+      u"\uFFFF\U00010000\U0010FFFF";
+  ConsoleOutputEncoder encoder;
+  EXPECT_EQ(encoder.encode(text), units);
+}
+
+// Every Unicode scalar value goes out to a console and comes back as itself,
+// one plane at a time. Ctrl-Z is left out: typed at a console it is a key.
+TEST(ConsoleText, EveryCharacterComesBackAsItself) {
+  for (unsigned plane = 0; plane <= 0x10; ++plane) {
+    std::string text;
+    std::size_t characters = 0;
+    for (char32_t c = plane << 16; c <= (plane << 16 | 0xFFFF); ++c) {
+      if ((c >= 0xD800 && c <= 0xDFFF) || c == kCtrlZ) continue;
+      append_utf8(text, c);
+      ++characters;
+    }
+    ConsoleOutputEncoder encoder;
+    std::u16string units = encoder.encode(text);
+    EXPECT_EQ(units.size(), plane == 0 ? characters : 2 * characters) << "plane " << plane;
+    ConsoleInputDecoder decoder;
+    auto decoded = decoder.decode(units);
+    ASSERT_TRUE(decoded) << "plane " << plane << ": " << render(decoded.error());
+    EXPECT_FALSE(decoded->ctrl_z);
+    auto [first_wrong, _] = std::mismatch(text.begin(), text.end(), decoded->bytes.begin(), decoded->bytes.end());
+    EXPECT_EQ(first_wrong, text.end()) << "plane " << plane << ": wrong from byte " << first_wrong - text.begin();
+    EXPECT_EQ(decoded->bytes.size(), text.size()) << "plane " << plane;
   }
 }
 

@@ -41,7 +41,20 @@ TEST(LineBuffer, HoldsTextUntilALineEndOrAFlush) {
   EXPECT_EQ(out.pieces, (Pieces{"prompt: ", "held line\n", "rest"})) << "an empty flush sends nothing";
 }
 
+TEST(LineBuffer, SendsEverythingUpToTheLastLineEndOfAWrite) {
+  Recorded out{64};
+  ASSERT_TRUE(out.buffer.write("one\ntwo\nthree"));
+  EXPECT_EQ(out.pieces, Pieces{"one\ntwo\n"});
+  ASSERT_TRUE(out.buffer.write("\n\n"));
+  EXPECT_EQ(out.pieces, (Pieces{"one\ntwo\n", "three\n\n"}));
+}
+
 TEST(LineBuffer, SendsABufferfulAtATime) {
+  Recorded exact{4};
+  ASSERT_TRUE(exact.buffer.write("ab"));
+  ASSERT_TRUE(exact.buffer.write("cd"));
+  EXPECT_EQ(exact.pieces, Pieces{"abcd"}) << "a full buffer waited";
+
   Recorded out{4};
   ASSERT_TRUE(out.buffer.write("abc"));
   ASSERT_TRUE(out.buffer.write("defghij"));

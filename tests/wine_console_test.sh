@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
 # Types at flagcheck.exe in a real Wine console, inside a tmux pane, and reads
-# the pane: the answer wins, Ctrl-Z alone ends the input, emoji arrive as
-# surrogate pairs and count four bytes each, and a line that leaves the input
-# short waits for more without a second prompt. Wine draws emoji as
-# replacement characters, so only words and exit statuses are read off the
-# pane.
+# the pane.
+#
+# Started through cmd, flagcheck.exe shares the console as it does when a
+# player starts it from a shell: the answer wins, Ctrl-Z alone ends the
+# input, emoji arrive as surrogate pairs and count four bytes each, a line
+# that leaves the input short waits for more without a second prompt, and the
+# run ends at its verdict. cmd first switches the console to code page 437,
+# a Western Windows console's, where text written as bytes rather than as
+# UTF-16 would show each emoji as code page characters ("≡ƒ" and two more).
+#
+# Started straight from the pane, flagcheck.exe is alone at its console, as
+# after a double-click in Explorer: after the verdict or the error it asks
+# for Enter and keeps running until it gets it, then ends with the run's
+# status.
+#
+# Wine draws emoji as replacement characters, so only words and exit
+# statuses are read off the pane.
 #
 #   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE
 set -euo pipefail
-wine_sh=$1 prefix=$2 exe=$3
+wine_sh=$(realpath "$1") prefix=$(realpath "$2") exe=$(realpath "$3")
 answer=$(head -c 48 "$4")
 socket=flagcheck-console-$$
+scratch=$(mktemp -d)
 tmux_() { tmux -u -L "$socket" "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true' EXIT
+trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 fail() {
   echo "FAIL: $1" >&2
@@ -21,24 +34,51 @@ fail() {
   exit 1
 }
 
-# Waits up to 60 s for the pane to show a line matching $1.
+pane() { tmux_ capture-pane -p -J; }
+
+# Waits up to 120 s for the pane to show a line matching $1: Wine and the
+# key derivation share two cores with whatever else is building.
 wait_for() {
-  for _ in $(seq 600); do
-    tmux_ capture-pane -p -J | grep -Eq "$1" && return 0
+  for _ in $(seq 1200); do
+    pane | grep -Eq "$1" && return 0
     sleep 0.1
   done
   fail "no line matching '$1'"
 }
 
-pane() { tmux_ capture-pane -p -J; }
+# The two ways to start a run, as scripts for the pane. Each leaves its
+# process id behind, which exec hands on to Wine's process: cmd's, which
+# lives as long as flagcheck.exe, or flagcheck.exe's own.
+cat >"$scratch/shared" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' cmd /c "chcp 437 >nul & Z:${exe//\//\\}"
+EOF
+cat >"$scratch/alone" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' '$exe'
+EOF
+chmod +x "$scratch/shared" "$scratch/alone"
 
-# Starts a fresh run of flagcheck.exe in a cleared pane and waits for its prompt.
+# Starts a fresh run in a cleared pane, through cmd or alone ($1), and waits
+# for its prompt. The pane is known to be clear once it shows the run's
+# number, which the typed command line does not.
+runs=0
 start_run() {
-  tmux_ send-keys 'clear' Enter
-  sleep 0.3
+  runs=$((runs + 1))
+  rm -f "$scratch/pid"
+  tmux_ send-keys "clear; echo \"run \$(($runs))\"" Enter
+  wait_for "^run $runs\$"
   tmux_ clear-history
-  tmux_ send-keys "'$wine_sh' '$prefix' '$exe'; echo \"status=\$?\"" Enter
+  tmux_ send-keys "'$scratch/$1'; echo \"status=\$?\"" Enter
   wait_for 'Enter your flag'
+}
+
+# The run is still there: it printed no status and its process lives.
+still_running() {
+  pane | grep -q '^status=' && fail "$1"
+  kill -0 "$(cat "$scratch/pid")" 2>/dev/null || fail "the run is gone, though it printed no status"
 }
 
 finished_with() {
@@ -46,19 +86,31 @@ finished_with() {
   pane | grep -q "^status=$1\$" || fail "expected status $1"
 }
 
+# Nothing of the text the run wrote reached the console as bytes.
+no_code_page_text() {
+  pane | grep -qF '≡ƒ' && fail "emoji reached the console as UTF-8 bytes, shown in its code page"
+  return 0
+}
+
 # Ctrl-Z must reach Wine, not suspend it.
 tmux_ new-session -d -x 220 -y 50 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "bash --norc --noprofile"
 tmux_ send-keys 'stty susp undef; PS1="$ "' Enter
 
-# The answer, typed and sent with Enter: the CR LF falls after the 48th byte.
-start_run
+# --- Through cmd, sharing the console as from a shell.
+
+# The answer, typed and sent with Enter: the CR LF falls after the 48th
+# byte, and the run ends with its verdict, waiting for nothing more.
+start_run shared
+no_code_page_text
 tmux_ send-keys -l "$answer"
 tmux_ send-keys Enter
 finished_with 0
 pane | grep -q 'You got it!' || fail "the answer did not win"
+pane | grep -q 'close this window' && fail "a run from a shell asked to close its window"
+no_code_page_text
 
 # Ctrl-Z on its own is the end of the input.
-start_run
+start_run shared
 tmux_ send-keys C-z
 finished_with 1
 pane | grep -q 'Error: unexpected end of input: failed to fill whole buffer' || fail "Ctrl-Z did not end the input"
@@ -70,8 +122,11 @@ pane | grep -q 'Error: unexpected end of input: failed to fill whole buffer' || 
 one_byte_short() {
   tmux_ send-keys -l "$1"
   tmux_ send-keys Enter
-  sleep 2
-  pane | grep -Eq '^status=|Try again|You got it' && fail "$2"
+  # Time for a wrong run to get as far as its verdict; the right one, still
+  # reading, shows nothing new however long this is.
+  sleep 3
+  pane | grep -Eq 'Try again|You got it' && fail "$2"
+  still_running "$2"
   [ "$(pane | grep -c 'Enter your flag')" -eq 1 ] || fail "the prompt was printed again"
   tmux_ send-keys -l 'b'
   tmux_ send-keys Enter
@@ -80,13 +135,39 @@ one_byte_short() {
 }
 
 # 45 characters and Enter are 47 bytes.
-start_run
+start_run shared
 one_byte_short "$(printf 'a%.0s' $(seq 45))" "47 bytes were taken as a whole answer" "no verdict after the 48th byte"
 
 # Eleven emoji and one letter are 45 bytes if every emoji, a surrogate pair
 # at the console, counts four: with Enter that is 47.
-start_run
+start_run shared
 one_byte_short "$(printf '\xf0\x9f\x98\x80%.0s' $(seq 11))a" "the emoji counted more than four bytes each" \
   "the emoji counted fewer than four bytes each"
 
-echo "Wine console: the answer wins, Ctrl-Z ends the input, emoji count four bytes, short lines wait"
+# --- Alone at its console, as after a double-click.
+
+# Waits for the closing line after the line matching $1, then checks that the
+# run is still there a few seconds later, until Enter ends it with status $2.
+keeps_window_until_enter() {
+  wait_for 'Press Enter to close this window\.'
+  local outcome closing
+  outcome=$(pane | grep -nE "$1" | head -n 1 | cut -d: -f1)
+  closing=$(pane | grep -n 'Press Enter to close this window\.' | head -n 1 | cut -d: -f1)
+  [ -n "$outcome" ] && [ "$outcome" -lt "$closing" ] || fail "no line matching '$1' before the closing line"
+  sleep 3
+  still_running "the run ended without waiting for Enter"
+  tmux_ send-keys Enter
+  finished_with "$2"
+}
+
+start_run alone
+tmux_ send-keys -l "$answer"
+tmux_ send-keys Enter
+keeps_window_until_enter 'You got it!' 0
+
+start_run alone
+tmux_ send-keys C-z
+keeps_window_until_enter 'Error: unexpected end of input: failed to fill whole buffer' 1
+
+echo "Wine console: from cmd at code page 437 the answer wins, Ctrl-Z ends the input, emoji count four bytes," \
+  "short lines wait; alone at its console the run keeps its window until Enter"

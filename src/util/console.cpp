@@ -5,6 +5,7 @@
 
 #include "util/diagnostic.h"
 #include "util/line_buffer.h"
+#include "util/streams.h"
 
 namespace flagcheck {
 

@@ -11,13 +11,9 @@
 
 namespace flagcheck {
 
-// The program's standard streams. Standard input is read as bytes, standard
-// output goes through a line buffer, standard error is written at once. Where
-// a stream is a console that exchanges UTF-16, the platform layer converts;
-// files and pipes carry bytes unchanged.
-
-// Must run first in main: puts the streams in the state the rest relies on.
-void prepare_standard_streams();
+// The run's view of standard input and output, above the platform's stream
+// primitives (streams.h): input is read in exact amounts, output goes
+// through a line buffer.
 
 // One read: the number of bytes it gave, 0 at the end of input.
 using ReadSome = std::function<std::expected<std::size_t, IoError>(std::span<std::uint8_t>)>;
@@ -37,16 +33,5 @@ std::expected<void, IoError> flush_stdout();
 
 // Writes a whole line to standard output; a failure is fatal.
 void print_line(std::string_view text);
-
-// What each platform provides (console_posix.cpp, console_windows.cpp).
-
-// One read of standard input, repeated if the system interrupts it. No
-// standard input at all reads as its end.
-std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer);
-
-// Writes all the bytes, or fails. With no such stream at all, every write
-// counts as done.
-std::expected<void, IoError> write_stdout(std::string_view bytes);
-std::expected<void, IoError> write_stderr(std::string_view bytes);
 
 }  // namespace flagcheck

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "util/console.h"
+#include "util/streams.h"
 
 namespace flagcheck {
 

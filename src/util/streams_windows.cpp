@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
-#include "util/console.h"
+#include "util/streams.h"
 #include "util/console_text.h"
 
 namespace flagcheck {
@@ -73,24 +74,17 @@ std::expected<std::size_t, IoError> read_file(HANDLE handle, std::span<std::uint
   return std::unexpected(io_error_from_last_error(code));
 }
 
-std::expected<void, IoError> write_console(HANDLE handle, ConsoleOutputEncoder& encoder, std::string_view bytes) {
-  std::u16string units = encoder.encode(bytes);
-  std::u16string_view rest = units;
+// Writes every unit, however few each call takes: UTF-16 to a console,
+// bytes to anything else.
+template <typename Unit>
+std::expected<void, IoError> write_all(HANDLE handle, std::basic_string_view<Unit> rest) {
   while (!rest.empty()) {
     DWORD written = 0;
-    if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr))
-      return std::unexpected(io_error_from_last_error());
+    const DWORD size = static_cast<DWORD>(rest.size());
+    BOOL done = std::is_same_v<Unit, char16_t> ? ::WriteConsoleW(handle, rest.data(), size, &written, nullptr)
+                                               : ::WriteFile(handle, rest.data(), size, &written, nullptr);
+    if (!done) return std::unexpected(io_error_from_last_error());
     rest.remove_prefix(written);
-  }
-  return {};
-}
-
-std::expected<void, IoError> write_file(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-      return std::unexpected(io_error_from_last_error());
-    bytes.remove_prefix(written);
   }
   return {};
 }
@@ -98,8 +92,8 @@ std::expected<void, IoError> write_file(HANDLE handle, std::string_view bytes) {
 std::expected<void, IoError> write_handle(DWORD which, ConsoleOutputEncoder& encoder, std::string_view bytes) {
   HANDLE handle = ::GetStdHandle(which);
   if (absent(handle)) return {};
-  if (is_console(handle)) return write_console(handle, encoder, bytes);
-  return write_file(handle, bytes);
+  if (is_console(handle)) return write_all(handle, std::u16string_view(encoder.encode(bytes)));
+  return write_all(handle, bytes);
 }
 
 }  // namespace
@@ -125,6 +119,13 @@ std::expected<void, IoError> write_stdout(std::string_view bytes) {
 std::expected<void, IoError> write_stderr(std::string_view bytes) {
   static ConsoleOutputEncoder encoder;
   return write_handle(STD_ERROR_HANDLE, encoder, bytes);
+}
+
+ConsoleAttachment query_console() {
+  // Asked for room for two, it still says how many there are.
+  DWORD ids[2];
+  return {::GetConsoleProcessList(ids, 2), is_console(::GetStdHandle(STD_INPUT_HANDLE)),
+          is_console(::GetStdHandle(STD_OUTPUT_HANDLE))};
 }
 
 }  // namespace flagcheck

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/console.h"
+#include "util/streams.h"
 
 namespace flagcheck {
 
@@ -50,5 +50,9 @@ std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buff
 std::expected<void, IoError> write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 
 std::expected<void, IoError> write_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+
+// A terminal here belongs to the shell or the emulator that opened it, and
+// stays when the program ends.
+ConsoleAttachment query_console() { return {}; }
 
 }  // namespace flagcheck

@@ -1,0 +1,18 @@
+#include "util/console_window.h"
+
+#include <array>
+#include <cstdint>
+
+namespace flagcheck {
+
+bool window_closes_with_run(const ConsoleAttachment& console) {
+  return console.processes == 1 && console.input_is_console && console.output_is_console;
+}
+
+void wait_for_closing(const WriteText& write, const ReadSome& read_some) {
+  if (!write(kClosingLine)) return;
+  std::array<std::uint8_t, 64> ignored;
+  static_cast<void>(read_some(ignored));
+}
+
+}  // namespace flagcheck

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+
+#include "util/io_error.h"
+
+namespace flagcheck {
+
+// The platform's standard streams, beneath everything that reads or writes
+// them (streams_posix.cpp, streams_windows.cpp). Where a stream is a console
+// that exchanges UTF-16, these convert; files and pipes carry bytes unchanged.
+
+// Must run first in main: puts the streams in the state the rest relies on.
+void prepare_standard_streams();
+
+// One read of standard input: the number of bytes it gave, 0 at the end of
+// input. Repeated if the system interrupts it; no standard input at all
+// reads as its end.
+std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer);
+
+// Writes all the bytes, or fails. With no such stream at all, every write
+// counts as done.
+std::expected<void, IoError> write_stdout(std::string_view bytes);
+std::expected<void, IoError> write_stderr(std::string_view bytes);
+
+// How the process sits at a console window, if it has one. A platform
+// without consoles reports none.
+struct ConsoleAttachment {
+  // Processes attached to the process's console, itself included; 0 when it
+  // has no console.
+  std::size_t processes = 0;
+  bool input_is_console = false;   // standard input reads that console
+  bool output_is_console = false;  // standard output writes to it
+};
+
+ConsoleAttachment query_console();
+
+}  // namespace flagcheck
