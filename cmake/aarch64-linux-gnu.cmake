@@ -13,7 +13,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The unit tests are linked dynamically: qemu finds their libraries here.
 # The end-to-end harness execs the emulator, so it needs the full path.
+# Return addresses are signed (-mbranch-protection), and qemu's emulation of
+# the architected signing algorithm makes a run five times slower than its
+# own cheaper one, which exercises the same instructions.
 find_program(FLAGCHECK_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${FLAGCHECK_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FLAGCHECK_QEMU_AARCH64} -cpu max,pauth-impdef=on -L /usr/aarch64-linux-gnu)
 
 set(FLAGCHECK_OPENSSL_TARGET linux-aarch64 CACHE STRING "")
