@@ -2,7 +2,8 @@
 # Runs tools/hand-out end to end with a sample answer and checks what it
 # hands out: the checksums hold, each binary wins with that answer and loses
 # with another, the answer is in no artifact, and the checkout is as it was.
-# A bad answer file is refused with one line, before anything is written.
+# A bad answer file is refused with one line, before anything is written; a
+# failing test stops it, and its last lines name the step and the test.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,18 @@ for bad in "$scratch/short.txt" "$scratch/del.txt" "$scratch/missing.txt"; do
   [ ! -e "$scratch/refused" ] || fail "refusing $bad still wrote $scratch/refused"
 done
 
+# A copy of the checkout in which one test of the static build fails.
+mkdir "$scratch/broken"
+(cd "$repo" && git ls-files -z | tar --null -T - -cf -) | tar -C "$scratch/broken" -xf -
+printf '#!/bin/sh\nexit 1\n' >"$scratch/broken/tests/install_test.sh"
+if "$scratch/broken/tools/hand-out" "$scratch/answer.txt" "$scratch/refused" >/dev/null 2>"$scratch/err"; then
+  fail "handed out with a failing test"
+fi
+[ ! -e "$scratch/refused" ] || fail "a failing test still wrote $scratch/refused"
+tail -n 2 "$scratch/err" | head -n 1 | grep -qx 'hand-out: step "static: test" failed; failing tests: install' ||
+  fail "a failing test was not named: $(tail -n 2 "$scratch/err")"
+rm -rf "$scratch/broken"
+
 "$repo/tools/hand-out" "$scratch/answer.txt" "$scratch/dist"
 [ "$(snapshot)" = "$before" ] || fail "the checkout changed"
 
@@ -35,6 +48,9 @@ cd "$scratch/dist"
 sha256sum --check --quiet SHA256SUMS || fail "the checksums do not match"
 mapfile -t artifacts < <(cut -d' ' -f3- SHA256SUMS)
 [ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-x86_64')" ] || fail "no Linux binary"
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+  [ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-aarch64')" ] || fail "no ARM64 Linux binary"
+fi
 for artifact in "${artifacts[@]}" SHA256SUMS; do
   if grep -q -a -F "${answer:5:42}" "$artifact"; then fail "$artifact holds the answer"; fi
 done
@@ -43,6 +59,7 @@ done
 verdict() {
   case $1 in
     *.exe) "$repo/tests/wine.sh" "$scratch/wine" "./$1" ;;
+    *-linux-aarch64) qemu-aarch64 "./$1" ;;
     *.wasm) "$repo/tests/wasi.mjs" "./$1" ;;
     *) "./$1" ;;
   esac <<<"$2" | tail -n 1

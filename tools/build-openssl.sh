@@ -36,11 +36,14 @@ case $target in
   linux-x86_64) configure=(linux-x86_64 "${linux_hardening[@]}") ;;
   linux-aarch64) configure=(linux-aarch64 --cross-compile-prefix=aarch64-linux-gnu- "${linux_hardening[@]}"
                             -mbranch-protection=standard) ;;
-  # WASI has no threads, processes, signals or secure memory, and no file
-  # system that a configuration could come from.
+  # WASI has no threads, processes, signals, syslog, file modes or secure
+  # memory, and no file system that a configuration could come from. The
+  # libraries need wasi-libc's stand-in getpid (-lwasi-emulated-getpid);
+  # OpenSSL's own tools, built with them, its signal and clock stand-ins.
   wasm32-wasi)
     configure=(linux-generic32 no-asm no-threads no-afalgeng no-async no-secure-memory no-autoload-config)
-    tools=(CC=clang-16 CFLAGS=--target=wasm32-wasi AR=llvm-ar-16 RANLIB=llvm-ranlib-16) ;;
+    tools=(CC=clang-16 AR=llvm-ar-16 RANLIB=llvm-ranlib-16
+           "CFLAGS=--target=wasm32-wasi -O3 -DNO_SYSLOG -DNO_CHMOD -D_WASI_EMULATED_GETPID -D_WASI_EMULATED_SIGNAL -D_WASI_EMULATED_PROCESS_CLOCKS") ;;
   *) usage ;;
 esac
 

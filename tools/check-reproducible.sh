@@ -5,7 +5,7 @@
 #
 #   tools/check-reproducible.sh [PRESET...]    (default: release)
 #
-# PRESET is release, static or windows (flagcheck.exe, OpenSSL built in too).
+# PRESET is release, static, aarch64 or windows (flagcheck.exe).
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
