@@ -60,6 +60,7 @@ verdict() {
   case $1 in
     *.exe) "$repo/tests/wine.sh" "$scratch/wine" "./$1" ;;
     *-linux-aarch64) qemu-aarch64 "./$1" ;;
+    *.wasm) "$repo/tests/wasi.mjs" "./$1" ;;
     *) "./$1" ;;
   esac <<<"$2" | tail -n 1
 }
