@@ -80,10 +80,13 @@ TEST(EncryptInput, ReportsAWrongKeyLengthAsACryptoError) {
   EXPECT_EQ(ERR_peek_error(), 0u);
 }
 
+// A death test runs in a process of its own, which WASI cannot start.
+#if GTEST_HAS_DEATH_TEST
 TEST(EncryptInputDeathTest, AShortKeyIsFatal) {
   EXPECT_EXIT(static_cast<void>(encrypt_input(Bytes(48, 0), Bytes(15, 1))), testing::ExitedWithCode(101),
               "fatal: .*crypto.cpp:.*: the key is shorter");
 }
+#endif
 
 TEST(CollectCryptoErrors, TakesEveryEntryInOrderAndEmptiesTheQueue) {
   init_crypto_once();

@@ -134,12 +134,15 @@ TEST(Check, RejectsAnyOneCharacterChanged) {
   }
 }
 
+// A death test runs in a process of its own, which WASI cannot start.
+#if GTEST_HAS_DEATH_TEST
 TEST(CheckDeathTest, ATextThatRunsOutBeforeAMismatchIsFatal) {
   std::u32string prefix = accepted_text().substr(0, 84);
   EmojiText text = encode_emoji(bytes_encoding(prefix));
   EXPECT_EXIT(static_cast<void>(text.check()), testing::ExitedWithCode(101),
               "emoji_text.cpp:.*: a value was expected and none was there");
 }
+#endif
 
 }  // namespace
 }  // namespace flagcheck

@@ -53,6 +53,13 @@ std::string binary() {
 // The system's errors have other numbers and texts on Windows.
 bool windows_binary() { return binary().ends_with(".exe"); }
 
+// "system error N: TEXT" as flagcheck reports an errno: WASI numbers the
+// same errors its own way.
+std::string system_error(int linux_code, int wasi_code, std::string_view text) {
+  const int code = binary().ends_with(".wasm") ? wasi_code : linux_code;
+  return "system error " + std::to_string(code) + ": " + std::string(text);
+}
+
 // The encoded line for the first 48 bytes of `input`, made in this process.
 std::string line_for(std::string_view input) {
   static const flagcheck::Bytes key = *flagcheck::derive_key(flagcheck::bytes_of(flagcheck::kSeedText));
@@ -220,13 +227,13 @@ std::vector<Case> cases() {
       {"NoBytes", {""}, kPrompt, "", 22, kEarlyEnd, "", 1},
       {"StandardInputClosed", {std::nullopt}, kPrompt, "", 22, kEarlyEnd, "", 1},
       {"OutputPipeAlreadyClosed", {as(48), Output::closed_pipe}, "", "", 0,
-       "Error: system error 32: Broken pipe\n", "", 1, "^Error: system error [0-9]+: [^\n]+\n$"},
+       "Error: " + system_error(32, 64, "Broken pipe") + "\n", "", 1, "^Error: system error [0-9]+: [^\n]+\n$"},
       {"ReaderLeavesAfterThePrompt", {as(48), Output::reader_leaves}, kPrompt, "", 22, "",
        "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: Broken pipe\n$",
        101,
        "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: [^\n]+\n$"},
-      {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0, "Error: system error 28: No space left on device\n",
-       "", 1},
+      {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0,
+       "Error: " + system_error(28, 51, "No space left on device") + "\n", "", 1},
       {"StandardOutputClosed", {answer(), Output::closed}, "", "", 0, "", "", 0},
       {"OpenSslWithoutSha512", {as(48), Output::pipe, FLAGCHECK_TEST_DATA "/base-provider-only.cnf"}, "", "", 0, "",
        "^Error: OpenSSL error queue: \\[\\{code: [0-9]+, library: \"digital envelope routines\", "

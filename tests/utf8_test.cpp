@@ -13,9 +13,12 @@ TEST(Utf8, EncodesAndDecodesEveryLength) {
   EXPECT_EQ(decode_utf8(""), U"");
 }
 
+// A death test runs in a process of its own, which WASI cannot start.
+#if GTEST_HAS_DEATH_TEST
 TEST(Utf8DeathTest, ACharacterCutShortIsFatal) {
   EXPECT_EXIT(decode_utf8("\xf0\x9f\x98"), testing::ExitedWithCode(101), "cut short");
 }
+#endif
 
 }  // namespace
 }  // namespace flagcheck
