@@ -3,7 +3,8 @@
 # no versioned symbol of a glibc that a player might not have. Then points
 # OpenSSL's configuration at a provider module whose loading ends the process
 # with status 77: the run must reach its verdict, or fail with an "Error: "
-# line from OpenSSL, without ever loading the module.
+# line from OpenSSL, without ever loading the module. The binary is run
+# through the command in FLAGCHECK_LAUNCHER if one is set (an emulator).
 #
 #   flagcheck_self_contained_test.sh BINARY MODULE ANSWER_FILE
 set -euo pipefail
@@ -30,7 +31,8 @@ module = $module
 activate = 1
 CONF
 status=0
-OPENSSL_CONF=$scratch/openssl.cnf "$binary" <"$answer" >"$scratch/out" 2>"$scratch/err" || status=$?
+# shellcheck disable=SC2086 # the launcher's words
+OPENSSL_CONF=$scratch/openssl.cnf ${FLAGCHECK_LAUNCHER:-} "$binary" <"$answer" >"$scratch/out" 2>"$scratch/err" || status=$?
 case $status in
   0) [ ! -s "$scratch/err" ] || fail "wrote to standard error after a verdict: $(cat "$scratch/err")"
      tail -n 1 "$scratch/out" | grep -q 'You got it!' || fail "the answer lost: $(cat "$scratch/out")" ;;

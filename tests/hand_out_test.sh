@@ -51,6 +51,7 @@ done
 verdict() {
   case $1 in
     *.exe) "$repo/tests/wine.sh" "$scratch/wine" "./$1" ;;
+    *.wasm) "$repo/tests/wasi.mjs" "./$1" ;;
     *) "./$1" ;;
   esac <<<"$2" | tail -n 1
 }

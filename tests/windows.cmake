@@ -1,17 +1,7 @@
 # flagcheck.exe end to end under Wine: through pipes, by the test harness
 # built for this machine, and at a real Wine console driven in tmux.
 
-# The harness forks and execs, so it is built natively, beside this tree.
-include(ExternalProject)
-set(native ${CMAKE_BINARY_DIR}/native)
-ExternalProject_Add(native_harness
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${native}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DFLAGCHECK_WERROR=${FLAGCHECK_WERROR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target flagcheck_test
-  BUILD_BYPRODUCTS ${native}/tests/flagcheck_test
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+include(native_harness.cmake)
 
 # The cases Wine can stage as Windows would. A standard stream that the
 # parent left closed is not one: Wine hands the program a handle whose every
@@ -21,12 +11,8 @@ set(pipe_cases FortyEightBytes OnlyTheFirstFortyEightOfAHundredBytesCount ZeroBy
     OutputPipeAlreadyClosed ReaderLeavesAfterThePrompt)
 list(TRANSFORM pipe_cases PREPEND "Cases/FlagcheckRun.WritesExactlyWhatItShould/")
 list(JOIN pipe_cases ":" pipe_filter)
-add_test(NAME flagcheck_exe_pipes
-         COMMAND ${native}/tests/flagcheck_test
-                 "--gtest_filter=${pipe_filter}:FlagcheckRun.GivesTheSameLineForTheSameInput:FlagcheckBinary.*")
-list(JOIN FLAGCHECK_WINE " " launcher)
-set_tests_properties(flagcheck_exe_pipes PROPERTIES
-                     ENVIRONMENT "FLAGCHECK_BINARY=$<TARGET_FILE:flagcheck>;FLAGCHECK_LAUNCHER=${launcher}")
+flagcheck_launched_test(flagcheck_exe_pipes LAUNCHER ${FLAGCHECK_WINE}
+  FILTER "${pipe_filter}:FlagcheckRun.GivesTheSameLineForTheSameInput:FlagcheckBinary.*")
 
 add_test(NAME flagcheck_exe_console
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh ${FLAGCHECK_WINE} $<TARGET_FILE:flagcheck>

@@ -1,0 +1,54 @@
+# The binaries that are handed out link a trimmed static OpenSSL built from
+# Debian's source package by tools/build-openssl.sh for the target that
+# FLAGCHECK_OPENSSL_TARGET names (the hand-out presets and the cross toolchain
+# files set it). Every build tree of the machine shares one build per target
+# and per version of the script and of the source, in the user's cache.
+set(FLAGCHECK_OPENSSL_TARGET "" CACHE STRING
+    "Link OpenSSL built from source for this target (mingw64, linux-x86_64, linux-aarch64); empty: the system's")
+if(NOT FLAGCHECK_OPENSSL_TARGET)
+  if(FLAGCHECK_STATIC)
+    message(FATAL_ERROR "A fully static build links OpenSSL built from source: set FLAGCHECK_OPENSSL_TARGET "
+                        "(the static and bench-static presets do)")
+  endif()
+  return()
+endif()
+
+set(script ${PROJECT_SOURCE_DIR}/tools/build-openssl.sh)
+execute_process(COMMAND apt-get source --print-uris -qq openssl
+                OUTPUT_VARIABLE listing ERROR_QUIET)
+string(REGEX MATCH "openssl_[^ ']+\\.orig\\.tar\\.gz [0-9]+ SHA256:[0-9a-f]+" tarball "${listing}")
+if(NOT tarball)
+  message(FATAL_ERROR "apt lists no OpenSSL source package; run tools/install-deps.sh static")
+endif()
+file(READ ${script} script_text)
+string(SHA256 key "${script_text}${tarball}")
+string(SUBSTRING ${key} 0 16 key)
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(cache $ENV{XDG_CACHE_HOME})
+else()
+  set(cache $ENV{HOME}/.cache)
+endif()
+set(openssl_dir ${cache}/flagcheck/openssl/${FLAGCHECK_OPENSSL_TARGET}-${key})
+
+if(NOT IS_DIRECTORY ${openssl_dir})
+  message(STATUS "Building OpenSSL for ${FLAGCHECK_OPENSSL_TARGET} in ${openssl_dir} (a few minutes, once)")
+endif()
+execute_process(COMMAND ${script} ${FLAGCHECK_OPENSSL_TARGET} ${openssl_dir} RESULT_VARIABLE built)
+if(NOT built EQUAL 0)
+  message(FATAL_ERROR "Building OpenSSL for ${FLAGCHECK_OPENSSL_TARGET} failed")
+endif()
+
+# A new build of OpenSSL lies elsewhere: forget where the last one was found.
+if(NOT "${openssl_dir}" STREQUAL "${FLAGCHECK_OPENSSL_FOUND_IN}")
+  unset(OPENSSL_INCLUDE_DIR CACHE)
+  unset(OPENSSL_CRYPTO_LIBRARY CACHE)
+  unset(OPENSSL_SSL_LIBRARY CACHE)
+  unset(LIB_EAY CACHE)
+  unset(SSL_EAY CACHE)
+  unset(FLAGCHECK_OPENSSL_HAS_SM4 CACHE)
+  set(FLAGCHECK_OPENSSL_FOUND_IN ${openssl_dir} CACHE INTERNAL "")
+endif()
+# A cross toolchain searches only below its roots, so this one is a root too.
+list(APPEND CMAKE_FIND_ROOT_PATH ${openssl_dir})
+set(OPENSSL_ROOT_DIR ${openssl_dir})
+set(OPENSSL_USE_STATIC_LIBS TRUE)

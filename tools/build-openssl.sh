@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds trimmed static OpenSSL libraries for one target from Debian's
+# OpenSSL source package, for the binaries that are handed out.
+#
+#   tools/build-openssl.sh TARGET OUT_DIR
+#
+# TARGET is mingw64, linux-x86_64, linux-aarch64 or wasm32-wasi. Leaves the
+# headers and libraries in OUT_DIR/include and OUT_DIR/lib. An OUT_DIR that
+# exists is complete and is left alone. Two calls for one OUT_DIR may run at
+# once: the second waits for the first, and the build happens beside OUT_DIR
+# and is renamed into place only when it is whole, so nothing ever sees half
+# of one. cmake/openssl-from-source.cmake calls this at configure time.
+#
+# Needs apt to see source packages (tools/install-deps.sh static, windows,
+# aarch64 or wasm sees to that), make, perl and the target's compiler.
+set -euo pipefail
+export LC_ALL=C
+
+usage() { echo "usage: tools/build-openssl.sh mingw64|linux-x86_64|linux-aarch64|wasm32-wasi OUT_DIR" >&2; exit 2; }
+[ $# -eq 2 ] || usage
+target=$1
+out=$(realpath -m "$2")
+
+# Only what flagcheck calls stays in: SHA-2, SM4, the EVP layer, the error
+# queue and libssl's initialisation. Static libraries only, and nothing that
+# loads code at run time, so a player's OpenSSL configuration cannot bring a
+# module (and, in a static Linux binary, a second glibc) into the process.
+trimmed=(no-shared no-tests no-dso no-module no-engine no-legacy no-comp no-ui-console no-sock
+         no-ocsp no-ct no-cms no-ts no-srp no-srtp no-idea no-camellia no-aria no-seed
+         no-bf no-cast no-des no-rc2 no-rc4 no-md4 no-mdc2 no-rmd160 no-whirlpool)
+# OpenSSL's own code gets the hardening that the rest of a Linux binary has.
+linux_hardening=(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
+tools=()
+case $target in
+  mingw64) configure=(mingw64 --cross-compile-prefix=x86_64-w64-mingw32-) ;;
+  linux-x86_64) configure=(linux-x86_64 "${linux_hardening[@]}") ;;
+  linux-aarch64) configure=(linux-aarch64 --cross-compile-prefix=aarch64-linux-gnu- "${linux_hardening[@]}"
+                            -mbranch-protection=standard) ;;
+  # WASI has no threads, processes, signals or secure memory, and no file
+  # system that a configuration could come from.
+  wasm32-wasi)
+    configure=(linux-generic32 no-asm no-threads no-afalgeng no-async no-secure-memory no-autoload-config)
+    tools=(CC=clang-16 CFLAGS=--target=wasm32-wasi AR=llvm-ar-16 RANLIB=llvm-ranlib-16) ;;
+  *) usage ;;
+esac
+
+mkdir -p "$(dirname "$out")"
+exec 9>"$out.lock"
+flock 9
+[ -d "$out" ] && exit 0
+
+work=$(mktemp -d "$out.building.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# apt checks what it downloads against the signed Sources index, but stops at
+# the first file it cannot fetch; for a security update that is sometimes
+# the .dsc, while the upstream tarball, all that is needed, is there.
+# So the tarball is checked here again against the index's own hash.
+listing=$(apt-get source --print-uris -qq openssl)
+tarball=$(grep -oE "openssl_[^ ']+\.orig\.tar\.gz [0-9]+ SHA256:[0-9a-f]{64}" <<<"$listing" | head -n 1) || {
+  echo "build-openssl: apt lists no OpenSSL source package; run tools/install-deps.sh static" >&2
+  exit 1
+}
+read -r name _ hash <<<"$tarball"
+apt-get source --download-only -qq openssl >/dev/null 2>&1 || true
+echo "${hash#SHA256:}  $name" | sha256sum --check --quiet
+tar -xzf "$name"
+cd openssl-*/
+if [ "$target" = wasm32-wasi ]; then
+  # WASI has no user ids: a process there is never set-user-id.
+  sed -i '0,/^#if defined(OPENSSL_SYS_WIN32)/s//#if defined(__wasi__) || defined(OPENSSL_SYS_WIN32)/' crypto/uid.c
+  grep -q '__wasi__' crypto/uid.c
+fi
+
+# A fixed prefix and SOURCE_DATE_EPOCH keep the build's own paths and date
+# out of the libraries, so that the binaries are reproducible.
+export SOURCE_DATE_EPOCH=0
+env "${tools[@]}" ./Configure "${configure[@]}" "${trimmed[@]}" \
+  --prefix=/openssl --openssldir=/openssl/ssl --libdir=lib >"$work/configure.log" 2>&1 ||
+  { tail -n 20 "$work/configure.log" >&2; exit 1; }
+make -j"$(nproc)" build_libs >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
+make install_dev DESTDIR="$work/stage" >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; exit 1; }
+mv "$work/stage/openssl" "$out"
