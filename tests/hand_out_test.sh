@@ -55,7 +55,15 @@ for artifact in "${artifacts[@]}" SHA256SUMS; do
   if grep -q -a -F "${answer:5:42}" "$artifact"; then fail "$artifact holds the answer"; fi
 done
 
-# Runs one artifact with an input; prints its last line of output.
+# The page, with the answer and a one-character change of it, in Chromium.
+for artifact in "${artifacts[@]}"; do
+  [[ $artifact == *.html ]] || continue
+  [ -d "$repo/web/node_modules" ] || (cd "$repo/web" && npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
+  FLAGCHECK_PAGE=$PWD/$artifact FLAGCHECK_ANSWER=$scratch/answer.txt node --test "$repo/web/test/page_test.mjs" \
+    >"$scratch/page.log" 2>&1 || { cat "$scratch/page.log" >&2; fail "$artifact failed in Chromium"; }
+done
+
+# Runs one binary with an input; prints its last line of output.
 verdict() {
   case $1 in
     *.exe) "$repo/tests/wine.sh" "$scratch/wine" "./$1" ;;
@@ -65,6 +73,7 @@ verdict() {
   esac <<<"$2" | tail -n 1
 }
 for artifact in "${artifacts[@]}"; do
+  [[ $artifact != *.html ]] || continue
   [[ "$(verdict "$artifact" "$answer")" == *"You got it!" ]] || fail "$artifact rejects the answer"
   [[ "$(verdict "$artifact" "$wrong")" == *"Try again!" ]] || fail "$artifact accepts a wrong answer"
 done

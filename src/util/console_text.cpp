@@ -9,9 +9,7 @@ namespace {
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::unexpected<IoError> unpaired_surrogate() {
-  return std::unexpected(IoError{IoError::Kind::invalid_data, "console input is not valid UTF-16"});
-}
+std::unexpected<IoError> unpaired_surrogate() { return std::unexpected(invalid_console_input()); }
 
 std::size_t utf8_length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
@@ -26,6 +24,8 @@ void append_utf16(std::u16string& out, char32_t c) {
 }
 
 }  // namespace
+
+IoError invalid_console_input() { return {IoError::Kind::invalid_data, "console input is not valid UTF-16"}; }
 
 std::expected<ConsoleInput, IoError> ConsoleInputDecoder::decode(std::u16string_view units) {
   ConsoleInput input;

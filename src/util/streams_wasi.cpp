@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/console_text.h"
 #include "util/streams.h"
 
 namespace flagcheck {
@@ -38,6 +39,10 @@ std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buff
     ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (absent(errno)) return 0;
+    // A console that exchanges UTF-16 with the player (flagcheck.html is
+    // one) reports typed text that is not valid UTF-16 so; no file or pipe
+    // gives this error.
+    if (errno == EILSEQ) return std::unexpected(invalid_console_input());
     if (errno != EINTR) return std::unexpected(io_error_from_errno(errno));
   }
 }

@@ -1,0 +1,40 @@
+// Builds flagcheck.html: the page, its scripts and the program in one file
+// that needs nothing else, not even a network. The same inputs give the
+// same bytes.
+//
+//   node build.mjs PROGRAM.wasm OUT.html
+import { readFile, rename, writeFile } from "node:fs/promises";
+import * as esbuild from "esbuild";
+
+const [program, out] = process.argv.slice(2);
+if (!program || !out) {
+  console.error("usage: node build.mjs PROGRAM.wasm OUT.html");
+  process.exit(2);
+}
+const source = (name) => new URL(`src/${name}`, import.meta.url).pathname;
+
+async function bundle(entry, define = {}) {
+  const result = await esbuild.build({
+    entryPoints: [source(entry)],
+    bundle: true,
+    write: false,
+    format: "iife",
+    target: "es2022",
+    charset: "utf8",
+    legalComments: "inline",
+    define,
+  });
+  return result.outputFiles[0].text;
+}
+
+const worker = await bundle("worker.js");
+const script = await bundle("page.js", { WORKER_SOURCE: JSON.stringify(worker) });
+// Either would end or change the inline script early.
+if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </script or <!--");
+
+const template = await readFile(source("page.html"), "utf8");
+const html = template
+  .replace("@PROGRAM@", (await readFile(program)).toString("base64"))
+  .replace("@SCRIPT@", () => script);
+await writeFile(`${out}.tmp`, html);
+await rename(`${out}.tmp`, out);

@@ -1,0 +1,73 @@
+// The terminal that flagcheck runs in: what the program writes shows as it
+// comes, and what the player types goes to the program a line at a time, as
+// a terminal's console sends it. The program itself runs in a worker
+// (worker.js), made from this page's own text, so nothing is fetched.
+
+import { CTRL_Z } from "./console_input.js";
+
+const terminal = document.getElementById("terminal");
+const output = document.getElementById("output");
+const line = document.getElementById("line");
+const status = document.getElementById("status");
+
+// flagcheck writes UTF-8, cut anywhere; characters are completed across writes.
+const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
+
+function show(text, className) {
+  if (text === "") return;
+  const span = document.createElement("span");
+  if (className) span.className = className;
+  span.textContent = text;
+  output.append(span);
+  line.scrollIntoView({ block: "nearest" });
+}
+
+function end(message) {
+  line.remove();
+  status.textContent = message;
+}
+
+const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" })));
+
+worker.onmessage = ({ data }) => {
+  switch (data.type) {
+    case "mode":
+      if (!data.interactive) {
+        document.getElementById("note").textContent =
+          "This browser cannot pause flagcheck while it waits for input, so flagcheck starts " +
+          "only once you have typed a whole answer and pressed Enter (or ended the input): " +
+          "its prompt shows after what you typed.";
+      }
+      break;
+    case "output":
+      show(decoders[data.fd].decode(data.bytes, { stream: true }), data.fd === 2 ? "stderr" : "");
+      break;
+    case "exit":
+      end(`[flagcheck ended with exit status ${data.code}]`);
+      break;
+    case "crash":
+      show(`flagcheck stopped: ${data.message}\n`, "stderr");
+      end("[flagcheck stopped]");
+      break;
+  }
+};
+worker.onerror = (event) => {
+  show(`flagcheck could not start: ${event.message}\n`, "stderr");
+  end("[flagcheck stopped]");
+};
+worker.postMessage({ type: "start", program: document.getElementById("program").textContent });
+
+// Enter sends the line and its line end. Ctrl-D, or Ctrl-Z as in a Windows
+// console, sends what is typed without a line end, and on its own ends the input.
+line.addEventListener("keydown", (event) => {
+  const endsInput = event.ctrlKey && !event.altKey && (event.key === "d" || event.key === "z");
+  if (event.key !== "Enter" && !endsInput) return;
+  event.preventDefault();
+  show(line.value + (endsInput ? "" : "\n"));
+  worker.postMessage({ type: "input", units: line.value + (endsInput ? CTRL_Z : "\n") });
+  line.value = "";
+});
+terminal.addEventListener("click", () => {
+  if (!window.getSelection().toString()) line.focus();
+});
+line.focus();
