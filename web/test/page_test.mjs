@@ -1,8 +1,11 @@
-// flagcheck.html in headless Chromium, opened from disk as a player opens
+// flagcheck.html in a headless browser, opened from disk as a player opens
 // it: the answer wins, anything else loses or ends in the error line, the
 // prompt shows before anything is typed, and nothing is ever fetched.
 //
 //   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt node --test page_test.mjs
+//
+// In Chromium by default; FLAGCHECK_BROWSER=firefox runs the same cases in
+// Firefox ESR.
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,24 +20,25 @@ const prompt = "👉 Enter your flag: ";
 const emojiLine = "[\u{1F600}-\u{1F63F}]{88}\n";
 const deadline = 60_000;
 
+const firefox = process.env.FLAGCHECK_BROWSER === "firefox";
+
 // This machine's closed network refuses Chromium's own connections, which
-// the background-networking flags keep it from making.
-async function launch(extraArgs = []) {
-  const profile = mkdtempSync(join(tmpdir(), "flagcheck-chromium-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    pipe: true,
-    userDataDir: profile,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync", ...extraArgs],
-  });
+// the background-networking flags keep it from making; puppeteer's own
+// preferences for Firefox do the same there.
+async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), "flagcheck-browser-"));
+  const browser = await puppeteer.launch(firefox
+    ? { browser: "firefox", executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr", headless: true,
+        userDataDir: profile }
+    : { executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, pipe: true, userDataDir: profile,
+        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
   return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
 
-// Opens the page (by default the one under test) with every request failed and counted, but the page's own
-// load and the worker it makes from its own text (a blob: URL, which never
-// leaves the browser).
+// Opens the page (by default the one under test) with every request failed
+// and counted, but the page's own load and the worker it makes from its own
+// text (a blob: URL, which never leaves the browser).
 async function open(browser, url = pageUrl) {
   const page = await browser.newPage();
   const requests = [];
@@ -76,9 +80,9 @@ const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const changed = answer.slice(0, 20) + (answer[20] === "x" ? "y" : "x") + answer.slice(21);
 
 describe("with Promise Integration, as at a terminal", () => {
-  let chromium;
-  before(async () => { chromium = await launch(); });
-  after(async () => { await chromium.close(); });
+  let session;
+  before(async () => { session = await launch(); });
+  after(async () => { await session.close(); });
 
   // Each run: what is typed, then the pattern of the whole output and the status.
   const runs = [
@@ -100,9 +104,11 @@ describe("with Promise Integration, as at a terminal", () => {
   ];
   for (const [name, type, pattern, code] of runs) {
     test(name, async () => {
-      const { page, requests } = await open(chromium.browser);
-      // The prompt is there with nothing typed: the program waits for input.
+      const { page, requests } = await open(session.browser);
+      // The prompt is there with nothing typed: the program waits for input,
+      // in a worker, so that the page stays responsive while it works.
       await waitForOutput(page, prompt);
+      assert.equal(page.workers().length, 1);
       await type(page);
       assertEnded(await ending(page), pattern, code);
       assert.deepEqual(requests, []);
@@ -111,7 +117,7 @@ describe("with Promise Integration, as at a terminal", () => {
   }
 
   test("what is typed before the prompt waits for it", async () => {
-    const { page, requests } = await open(chromium.browser);
+    const { page, requests } = await open(session.browser);
     await page.type("#line", answer);
     await page.keyboard.press("Enter");
     assertEnded(await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}🥳 You got it!\n|${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0);
@@ -120,11 +126,11 @@ describe("with Promise Integration, as at a terminal", () => {
 });
 
 describe("without Promise Integration", () => {
-  let chromium;
+  let session;
   let copy;
   before(async () => {
-    chromium = await launch();
-    // Chromium cannot be started without it: a copy of the page whose worker
+    session = await launch();
+    // Neither browser can be started without it: a copy of the page whose worker
     // first removes it stands for a browser that lacks it.
     const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
     const worker = "new Blob([";
@@ -134,13 +140,13 @@ describe("without Promise Integration", () => {
                   html.replace(worker, `${worker}"delete WebAssembly.Suspending; delete WebAssembly.promising;",`));
   });
   after(async () => {
-    await chromium.close();
+    await session.close();
     rmSync(copy, { recursive: true, force: true });
   });
 
   test("the page says so, and the program runs on the whole input once it is typed", async () => {
     const url = pathToFileURL(join(copy, "flagcheck.html")).href;
-    const { page, requests } = await open(chromium.browser, url);
+    const { page, requests } = await open(session.browser, url);
     await page.waitForFunction(() => document.getElementById("note").textContent.includes("cannot pause"),
                                { timeout: deadline });
     await page.type("#line", answer.slice(0, 40));
