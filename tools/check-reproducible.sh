@@ -5,7 +5,8 @@
 #
 #   tools/check-reproducible.sh [PRESET...]    (default: release)
 #
-# PRESET is release, static, aarch64 or windows (flagcheck.exe).
+# PRESET is release, static, aarch64, windows (flagcheck.exe) or wasm
+# (flagcheck.wasm and the page flagcheck.html).
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
@@ -18,16 +19,20 @@ for dir in one elsewhere/two; do
   git -C "$scratch/$dir" checkout -q "$commit"
 done
 for preset in "${presets[@]}"; do
-  binary=flagcheck
-  [ "$preset" = windows ] && binary=flagcheck.exe
-  built=()
+  targets=(flagcheck) files=(flagcheck)
+  case $preset in
+    windows) files=(flagcheck.exe) ;;
+    wasm) targets+=(flagcheck_page) files=(flagcheck.wasm flagcheck.html) ;;
+  esac
   for dir in one elsewhere/two; do
-    (cd "$scratch/$dir" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target flagcheck >/dev/null)
-    built+=("$scratch/$dir/build/$preset/$binary")
+    (cd "$scratch/$dir" && cmake --preset "$preset" >/dev/null &&
+       cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)
   done
-  if ! cmp "${built[@]}"; then
-    echo "two $preset builds of $commit differ" >&2
-    exit 1
-  fi
-  echo "reproducible: $(sha256sum <"${built[0]}" | cut -d' ' -f1)  $binary ($preset) at $commit"
+  for file in "${files[@]}"; do
+    if ! cmp "$scratch"/{one,elsewhere/two}/build/"$preset/$file"; then
+      echo "two $preset builds of $commit differ" >&2
+      exit 1
+    fi
+    echo "reproducible: $(sha256sum <"$scratch/one/build/$preset/$file" | cut -d' ' -f1)  $file ($preset) at $commit"
+  done
 done
