@@ -1,9 +1,10 @@
 // Builds flagcheck.html: the page, its scripts and the program in one file
 // that needs nothing else, not even a network. The same inputs give the
-// same bytes.
+// same bytes, from whichever directory this runs.
 //
 //   node build.mjs PROGRAM.wasm OUT.html
 import { readFile, rename, writeFile } from "node:fs/promises";
+import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
 
 const [program, out] = process.argv.slice(2);
@@ -11,11 +12,15 @@ if (!program || !out) {
   console.error("usage: node build.mjs PROGRAM.wasm OUT.html");
   process.exit(2);
 }
-const source = (name) => new URL(`src/${name}`, import.meta.url).pathname;
+const here = fileURLToPath(new URL(".", import.meta.url));
+const source = (name) => fileURLToPath(new URL(`src/${name}`, import.meta.url));
 
 async function bundle(entry, define = {}) {
   const result = await esbuild.build({
     entryPoints: [source(entry)],
+    // The bundle's comments name each module by its path from here, not from
+    // the directory that the build runs in.
+    absWorkingDir: here,
     bundle: true,
     write: false,
     format: "iife",
