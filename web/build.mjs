@@ -3,6 +3,7 @@
 // same bytes, from whichever directory this runs.
 //
 //   node build.mjs PROGRAM.wasm OUT.html
+import { createHash } from "node:crypto";
 import { readFile, rename, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
@@ -37,8 +38,14 @@ const script = await bundle("page.js", { WORKER_SOURCE: JSON.stringify(worker) }
 // Either would end or change the inline script early.
 if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </script or <!--");
 
+// The content security policy lets exactly the page's own script and styles
+// run, by their hashes, so that no script that got into the page would.
+const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const template = await readFile(source("page.html"), "utf8");
+const styles = [...template.matchAll(/<style>(.*?)<\/style>/gs)].map(([, style]) => hash(style));
 const html = template
+  .replace("@SCRIPT_HASH@", hash(script))
+  .replace("@STYLE_HASHES@", styles.join(" "))
   .replace("@PROGRAM@", (await readFile(program)).toString("base64"))
   .replace("@SCRIPT@", () => script);
 await writeFile(`${out}.tmp`, html);
