@@ -1,9 +1,11 @@
 // Builds flagcheck.html: the page, its scripts and the program in one file
 // that needs nothing else, not even a network. The same inputs give the
-// same bytes.
+// same bytes, from whichever directory this runs.
 //
 //   node build.mjs PROGRAM.wasm OUT.html
+import { createHash } from "node:crypto";
 import { readFile, rename, writeFile } from "node:fs/promises";
+import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
 
 const [program, out] = process.argv.slice(2);
@@ -11,11 +13,15 @@ if (!program || !out) {
   console.error("usage: node build.mjs PROGRAM.wasm OUT.html");
   process.exit(2);
 }
-const source = (name) => new URL(`src/${name}`, import.meta.url).pathname;
+const here = fileURLToPath(new URL(".", import.meta.url));
+const source = (name) => fileURLToPath(new URL(`src/${name}`, import.meta.url));
 
 async function bundle(entry, define = {}) {
   const result = await esbuild.build({
     entryPoints: [source(entry)],
+    // The bundle's comments name each module by its path from here, not from
+    // the directory that the build runs in.
+    absWorkingDir: here,
     bundle: true,
     write: false,
     format: "iife",
@@ -32,8 +38,14 @@ const script = await bundle("page.js", { WORKER_SOURCE: JSON.stringify(worker) }
 // Either would end or change the inline script early.
 if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </script or <!--");
 
+// The content security policy lets exactly the page's own script and styles
+// run, by their hashes, so that no script that got into the page would.
+const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const template = await readFile(source("page.html"), "utf8");
+const styles = [...template.matchAll(/<style>(.*?)<\/style>/gs)].map(([, style]) => hash(style));
 const html = template
+  .replace("@SCRIPT_HASH@", hash(script))
+  .replace("@STYLE_HASHES@", styles.join(" "))
   .replace("@PROGRAM@", (await readFile(program)).toString("base64"))
   .replace("@SCRIPT@", () => script);
 await writeFile(`${out}.tmp`, html);

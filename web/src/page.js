@@ -51,8 +51,12 @@ worker.onmessage = ({ data }) => {
       break;
   }
 };
+// An error in the worker's own script has a message; a worker that the
+// browser, or a site's security policy, did not let start has none.
 worker.onerror = (event) => {
-  show(`flagcheck could not start: ${event.message}\n`, "stderr");
+  const reason = event.message ||
+    "the browser, or the security policy of the site that serves this page, did not let the page start its worker";
+  show(`flagcheck could not start: ${reason}\n`, "stderr");
   end("[flagcheck stopped]");
 };
 worker.postMessage({ type: "start", program: document.getElementById("program").textContent });

@@ -7,6 +7,7 @@
 // In Chromium by default; FLAGCHECK_BROWSER=firefox runs the same cases in
 // Firefox ESR.
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -131,13 +132,17 @@ describe("without Promise Integration", () => {
   before(async () => {
     session = await launch();
     // Neither browser can be started without it: a copy of the page whose worker
-    // first removes it stands for a browser that lacks it.
+    // first removes it stands for a browser that lacks it, with the hash of
+    // the script so changed in its policy.
     const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
     const worker = "new Blob([";
     assert.equal(html.split(worker).length, 2);
+    const changed = html.replace(worker, `${worker}"delete WebAssembly.Suspending; delete WebAssembly.promising;",`);
+    const hash = (page) => createHash("sha256")
+      .update(page.slice(page.lastIndexOf("<script>") + "<script>".length, page.lastIndexOf("</script>")))
+      .digest("base64");
     copy = mkdtempSync(join(tmpdir(), "flagcheck-page-"));
-    writeFileSync(join(copy, "flagcheck.html"),
-                  html.replace(worker, `${worker}"delete WebAssembly.Suspending; delete WebAssembly.promising;",`));
+    writeFileSync(join(copy, "flagcheck.html"), changed.replace(hash(html), hash(changed)));
   });
   after(async () => {
     await session.close();
