@@ -58,6 +58,6 @@ int main() {
     print_diagnostic(line);
     status = 1;
   }
-  if (window_closes_with_run(query_console())) wait_for_closing(write_stdout, read_stdin_some);
+  if (window_closes_with_run(query_console())) wait_for_closing(write_stdout, discard_typed_input, read_stdin_some);
   return status;
 }

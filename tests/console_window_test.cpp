@@ -28,29 +28,30 @@ TEST(WindowClosesWithRun, OnlyForAConsoleOfItsOwnThatItReadsAndWrites) {
 
 using ReadResult = std::expected<std::size_t, IoError>;
 
-// The streams of one closing wait, and what happened on them.
+// The streams of one closing wait, and what happened on them, in order.
 struct ClosingStreams {
   bool write_fails = false;
   ReadResult read_result = 2;
-  std::string written;
-  int reads = 0;
+  std::string events;
 
   void wait() {
     wait_for_closing(
         [this](std::string_view text) -> std::expected<void, IoError> {
           if (write_fails) return std::unexpected(IoError{IoError::Kind::system, "The handle is invalid.", 6});
-          written += text;
+          events += "write ";
+          events += text;
           return {};
         },
+        [this] { events += "discard, "; },
         [this](std::span<std::uint8_t> buffer) {
           EXPECT_FALSE(buffer.empty());
-          ++reads;
+          events += "read";
           return read_result;
         });
   }
 };
 
-TEST(WaitForClosing, SaysHowToCloseThenWaitsForOneRead) {
+TEST(WaitForClosing, DropsWhatIsTypedAheadSaysHowToCloseThenWaitsForOneRead) {
   // Enter with or without text before it, Ctrl-Z or the end of input, and
   // a failed read: each ends the wait after the one read.
   const std::vector<ReadResult> reads = {2, 9, 0, std::unexpected(IoError{IoError::Kind::invalid_data, "bad"})};
@@ -58,8 +59,7 @@ TEST(WaitForClosing, SaysHowToCloseThenWaitsForOneRead) {
     ClosingStreams streams;
     streams.read_result = read;
     streams.wait();
-    EXPECT_EQ(streams.written, "Press Enter to close this window.\n");
-    EXPECT_EQ(streams.reads, 1);
+    EXPECT_EQ(streams.events, "discard, write Press Enter to close this window.\nread");
   }
 }
 
@@ -67,7 +67,7 @@ TEST(WaitForClosing, DoesNotWaitWhenTheLineCannotBeShown) {
   ClosingStreams streams;
   streams.write_fails = true;
   streams.wait();
-  EXPECT_EQ(streams.reads, 0);
+  EXPECT_EQ(streams.events, "discard, ");
 }
 
 }  // namespace

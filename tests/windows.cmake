@@ -14,9 +14,13 @@ list(JOIN pipe_cases ":" pipe_filter)
 flagcheck_launched_test(flagcheck_exe_pipes LAUNCHER ${FLAGCHECK_WINE}
   FILTER "${pipe_filter}:FlagcheckRun.GivesTheSameLineForTheSameInput:FlagcheckBinary.*")
 
+# Sets the console's input mode as another program might have left it, then
+# runs flagcheck.exe on the same console.
+add_executable(run_in_console_mode run_in_console_mode.cpp)
+target_link_libraries(run_in_console_mode PRIVATE flagcheck_warnings)
 add_test(NAME flagcheck_exe_console
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh ${FLAGCHECK_WINE} $<TARGET_FILE:flagcheck>
-                 ${FLAGCHECK_TEST_DATA}/answer.txt)
+                 ${FLAGCHECK_TEST_DATA}/answer.txt $<TARGET_FILE:run_in_console_mode>)
 
 add_test(NAME flagcheck_exe_imports
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exe_imports_test.sh $<TARGET_FILE:flagcheck>)

@@ -5,23 +5,35 @@
 # Started through cmd, flagcheck.exe shares the console as it does when a
 # player starts it from a shell: the answer wins, Ctrl-Z alone ends the
 # input, emoji arrive as surrogate pairs and count four bytes each, a line
-# that leaves the input short waits for more without a second prompt, and the
-# run ends at its verdict. cmd first switches the console to code page 437,
+# that leaves the input short waits for more without a second prompt, the
+# run ends at its verdict, and nothing of the answer's line is left for cmd
+# to read after it. cmd first switches the console to code page 437,
 # a Western Windows console's, where text written as bytes rather than as
 # UTF-16 would show each emoji as code page characters ("≡ƒ" and two more).
 #
 # Started straight from the pane, flagcheck.exe is alone at its console, as
 # after a double-click in Explorer: after the verdict or the error it asks
-# for Enter and keeps running until it gets it, then ends with the run's
-# status.
+# for Enter and keeps running until it gets a new one, a second Enter typed
+# with the answer not counting, then ends with the run's status. With its
+# answer piped in, it ends at its verdict: no one would read the closing
+# line.
+#
+# Started by run_in_console_mode.exe, flagcheck.exe finds the console's input
+# mode as a program before it left it, without line input and echo and with
+# virtual-terminal input: it reads a line that shows and can be fixed with
+# Backspace, and the mode is back when it ends, with a verdict, an error or a
+# fatal failure.
+#
+# Ctrl-C at the prompt ends the run, with no error and no verdict.
 #
 # Wine draws emoji as replacement characters, so only words and exit
 # statuses are read off the pane.
 #
-#   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE
+#   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE RUN_IN_CONSOLE_MODE
 set -euo pipefail
 wine_sh=$(realpath "$1") prefix=$(realpath "$2") exe=$(realpath "$3")
 answer=$(head -c 48 "$4")
+runner=$(realpath "$5")
 socket=flagcheck-console-$$
 scratch=$(mktemp -d)
 tmux_() { tmux -u -L "$socket" "$@"; }
@@ -59,11 +71,31 @@ cat >"$scratch/alone" <<EOF
 echo \$\$ >'$scratch/pid'
 exec '$wine_sh' '$prefix' '$exe'
 EOF
-chmod +x "$scratch/shared" "$scratch/alone"
+# Through cmd as above, which then reads a line itself (set /p) and shows it.
+cat >"$scratch/shared_then_read" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' cmd /v:on /c "chcp 437 >nul & Z:${exe//\//\\} & set /p rest=next: & echo rest=[!rest!]"
+EOF
+# Alone at its console, with the answer and CR LF piped in.
+printf '%s\r\n' "$answer" >"$scratch/answer"
+cat >"$scratch/piped" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' '$exe' < <(cat '$scratch/answer')
+EOF
+# Through run_in_console_mode.exe, with the arguments that follow MODE.
+cat >"$scratch/moded" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' '$runner' "\$1" 'Z:${exe//\//\\}' \${2:+"\$2"}
+EOF
+chmod +x "$scratch/shared" "$scratch/shared_then_read" "$scratch/alone" "$scratch/piped" "$scratch/moded"
 
-# Starts a fresh run in a cleared pane, through cmd or alone ($1), and waits
-# for its prompt. The pane is known to be clear once it shows the run's
-# number, which the typed command line does not.
+# Starts a fresh run in a cleared pane, by one of the scripts above ($1, with
+# the arguments after it), and waits for its prompt. The pane is known to be
+# clear once it shows the run's number, which the typed command line does
+# not.
 runs=0
 start_run() {
   runs=$((runs + 1))
@@ -71,7 +103,7 @@ start_run() {
   tmux_ send-keys "clear; echo \"run \$(($runs))\"" Enter
   wait_for "^run $runs\$"
   tmux_ clear-history
-  tmux_ send-keys "'$scratch/$1'; echo \"status=\$?\"" Enter
+  tmux_ send-keys "'$scratch/$1' ${*:2}; echo \"status=\$?\"" Enter
   wait_for 'Enter your flag'
 }
 
@@ -108,6 +140,20 @@ finished_with 0
 pane | grep -q 'You got it!' || fail "the answer did not win"
 pane | grep -q 'close this window' && fail "a run from a shell asked to close its window"
 no_code_page_text
+
+# The answer with more text on its line: the run takes the whole line, so
+# none of it is left for the shell, which reads only what is typed later.
+start_run shared_then_read
+tmux_ send-keys -l "$answer & echo INJECTED"
+tmux_ send-keys Enter
+wait_for 'next:'
+pane | grep -q 'You got it!' || fail "the answer with more text on its line did not win"
+sleep 3
+pane | grep -q 'rest=' && fail "the rest of the answer's line was left for the shell"
+tmux_ send-keys -l 'typed later'
+tmux_ send-keys Enter
+finished_with 0
+pane | grep -qF 'rest=[typed later]' || fail "the shell did not read what was typed after the run"
 
 # Ctrl-Z on its own is the end of the input.
 start_run shared
@@ -169,5 +215,67 @@ start_run alone
 tmux_ send-keys C-z
 keeps_window_until_enter 'Error: unexpected end of input: failed to fill whole buffer' 1
 
+# The answer and Enter pressed twice at once: the second Enter is still
+# queued when the closing line asks for one, and must not end the wait.
+start_run alone
+tmux_ send-keys -l "$answer"
+tmux_ send-keys Enter Enter
+keeps_window_until_enter 'You got it!' 0
+
+# Alone at its console, but with the answer piped in: no one types there,
+# so the run ends at its verdict.
+start_run piped
+finished_with 0
+pane | grep -q 'You got it!' || fail "the piped answer did not win"
+pane | grep -q 'close this window' && fail "a run whose input is piped asked to close its window"
+
+# --- After a program that left the console without line input and echo and
+# with virtual-terminal input (processed input alone, 0x201): the run reads
+# a line that the player sees and can fix, and the mode is back afterwards.
+
+mode_back() {
+  pane | grep -q '^console mode after the run: 0x201$' || fail "the console's input mode was not put back"
+}
+
+# A typo fixed with Backspace: without line input the Backspace would be a
+# byte of the answer, and Enter would come a key too early.
+start_run moded 0x201
+tmux_ send-keys -l "${answer:0:47}x"
+tmux_ send-keys BSpace
+tmux_ send-keys -l "${answer:47}"
+tmux_ send-keys Enter
+finished_with 0
+pane | grep -qF "$answer" || fail "the answer did not show as it was typed"
+pane | grep -q 'You got it!' || fail "the answer fixed with Backspace did not win"
+mode_back
+
+# The run ends with an error.
+start_run moded 0x201
+tmux_ send-keys C-z
+finished_with 1
+pane | grep -q 'Error: unexpected end of input' || fail "Ctrl-Z did not end the input"
+mode_back
+
+# The run ends with a fatal failure: its output closes after the prompt.
+start_run moded 0x201 22
+tmux_ send-keys -l "$answer"
+tmux_ send-keys Enter
+finished_with 101
+pane | grep -q 'printing to standard output failed' || fail "no fatal failure"
+mode_back
+
+# Ctrl-C at the prompt: the console's handler ends the run, and nothing
+# takes the interrupted read for the end of the input ("Error: ...") or goes
+# on to a verdict or the closing line. Windows aborts the pending read, which
+# the run repeats until the handler has ended it; Wine lets the read go on
+# instead, so only the outcome shows here, and Wine ends the process with
+# status 0 where Windows gives STATUS_CONTROL_C_EXIT.
+start_run alone
+tmux_ send-keys C-c
+wait_for 'status=[0-9]+'
+pane | grep -Eq 'Error|Try again|You got it|close this window' && fail "Ctrl-C did not simply end the run"
+
 echo "Wine console: from cmd at code page 437 the answer wins, Ctrl-Z ends the input, emoji count four bytes," \
-  "short lines wait; alone at its console the run keeps its window until Enter"
+  "short lines wait; alone at its console the run keeps its window until a new Enter, and ends at its verdict" \
+  "when its input is piped; after a program that left line input off, the answer is read as a line and the" \
+  "console's mode is put back however the run ends; Ctrl-C ends the run"

@@ -1,11 +1,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
 #include "util/streams.h"
+
+#include "util/console_read.h"
 #include "util/console_text.h"
+#include "util/console_window.h"
 
 namespace flagcheck {
 
@@ -40,28 +44,67 @@ bool is_console(HANDLE handle) {
   return ::GetConsoleMode(handle, &mode) != 0;
 }
 
-// Code units taken from the console per read: a whole typed line, so that
-// what follows the 48th byte on it is not left for the shell to run.
-constexpr std::size_t kConsoleReadUnits = 4096;
+// What a console read decoded beyond the span it was given. A read takes a
+// whole typed line, which the console would otherwise keep for whoever reads
+// it next, the shell included; the caller's span may be smaller than the line
+// decoded (a unit can give three bytes), so the rest waits here and is handed
+// out before the console is read again.
+struct ReadAhead {
+  std::string bytes;
+  std::size_t handed_out = 0;
+};
+
+ReadAhead& console_read_ahead() {
+  static ReadAhead read_ahead;
+  return read_ahead;
+}
+
+std::size_t hand_out(ReadAhead& read_ahead, std::span<std::uint8_t> buffer) {
+  const std::size_t n = std::min(read_ahead.bytes.size() - read_ahead.handed_out, buffer.size());
+  std::copy_n(read_ahead.bytes.begin() + static_cast<std::ptrdiff_t>(read_ahead.handed_out), n, buffer.begin());
+  read_ahead.handed_out += n;
+  return n;
+}
 
 std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::uint8_t> buffer) {
+  ReadAhead& read_ahead = console_read_ahead();
+  if (read_ahead.handed_out < read_ahead.bytes.size()) return hand_out(read_ahead, buffer);
   static ConsoleInputDecoder decoder;
   // Ctrl-Z ends the read the moment it is typed, rather than at Enter.
   CONSOLE_READCONSOLE_CONTROL control{sizeof control, 0, 1UL << kCtrlZ, 0};
   std::u16string units(kConsoleReadUnits, u'\0');
   for (;;) {
     DWORD count = 0;
-    if (!::ReadConsoleW(handle, units.data(), static_cast<DWORD>(units.size()), &count, &control))
-      return std::unexpected(io_error_from_last_error());
-    auto input = decoder.decode(std::u16string_view(units).substr(0, count));
-    if (!input) return std::unexpected(std::move(input.error()));
-    if (input->bytes.empty() && (input->ctrl_z || count == 0)) return 0;
-    if (input->bytes.empty()) continue;  // half a surrogate pair: the rest comes with the next read
-    // What the read gave beyond the buffer lies beyond the last byte the
-    // run reads, and is never looked at.
-    std::size_t n = std::min(input->bytes.size(), buffer.size());
-    std::copy_n(input->bytes.begin(), n, buffer.begin());
-    return n;
+    // A read that succeeds leaves the last error as it was: an old error
+    // must not pass for the abort of this one.
+    ::SetLastError(ERROR_SUCCESS);
+    const BOOL succeeded =
+        ::ReadConsoleW(handle, units.data(), static_cast<DWORD>(units.size()), &count, &control);
+    const DWORD code = ::GetLastError();
+    ConsoleRead read{.succeeded = succeeded != 0, .aborted = code == ERROR_OPERATION_ABORTED,
+                     .units = succeeded ? count : 0};
+    std::expected<ConsoleInput, IoError> input;
+    if (read.units > 0) {
+      input = decoder.decode(std::u16string_view(units).substr(0, count));
+      read.valid = input.has_value();
+      if (input) {
+        read.bytes = input->bytes.size();
+        read.ctrl_z = input->ctrl_z;
+      }
+    }
+    switch (next_console_read_step(read)) {
+      case ConsoleReadStep::deliver:
+        read_ahead = {std::move(input->bytes), 0};
+        return hand_out(read_ahead, buffer);
+      case ConsoleReadStep::repeat:
+        continue;
+      case ConsoleReadStep::end_of_input:
+        return 0;
+      case ConsoleReadStep::invalid_data:
+        return std::unexpected(std::move(input.error()));
+      case ConsoleReadStep::fail:
+        return std::unexpected(io_error_from_last_error(code));
+    }
   }
 }
 
@@ -98,11 +141,37 @@ std::expected<void, IoError> write_handle(DWORD which, ConsoleOutputEncoder& enc
 
 }  // namespace
 
+static_assert(kProcessedInput == ENABLE_PROCESSED_INPUT && kLineInput == ENABLE_LINE_INPUT &&
+              kEchoInput == ENABLE_ECHO_INPUT && kVirtualTerminalInput == ENABLE_VIRTUAL_TERMINAL_INPUT);
+
+namespace {
+
+// Standard input's console and the mode it had before the run changed it.
+HANDLE mode_changed_on = nullptr;
+DWORD mode_before = 0;
+
+void restore_console_mode() { ::SetConsoleMode(mode_changed_on, mode_before); }
+
+}  // namespace
+
 // The handles are used directly, never through the C runtime, whose text
-// mode would turn LF into CR LF and stop reading at 0x1A. Nothing else needs
-// preparing: a write into a pipe whose reader left fails without ending the
-// process.
-void prepare_standard_streams() {}
+// mode would turn LF into CR LF and stop reading at 0x1A. A write into a pipe
+// whose reader left fails without ending the process.
+//
+// The console's input mode is shared with every program on it, and is set
+// for the whole run rather than around each read: the closing wait reads
+// under it too, and the old mode is put back at exit, which every way the run
+// ends itself passes through (the end of main and fatal()'s exit alike).
+void prepare_standard_streams() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (absent(input) || !::GetConsoleMode(input, &mode)) return;
+  const DWORD wanted = console_read_mode(mode);
+  if (wanted == mode || !::SetConsoleMode(input, wanted)) return;
+  mode_changed_on = input;
+  mode_before = mode;
+  std::atexit(restore_console_mode);
+}
 
 std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer) {
   HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -126,6 +195,13 @@ ConsoleAttachment query_console() {
   DWORD ids[2];
   return {::GetConsoleProcessList(ids, 2), is_console(::GetStdHandle(STD_INPUT_HANDLE)),
           is_console(::GetStdHandle(STD_OUTPUT_HANDLE))};
+}
+
+// Key presses that no read has taken wait in the console's input queue; the
+// rest of a line that a read took waits in the read-ahead.
+void discard_typed_input() {
+  console_read_ahead() = {};
+  ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HANDLE));
 }
 
 }  // namespace flagcheck
