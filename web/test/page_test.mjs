@@ -139,7 +139,6 @@ async function launchWebKit() {
       await session("POST", "/url", { url });
       return {
         requests: () => proxied,
-        workers: () => 1, // not to be seen through WebDriver
         evaluate,
         async waitFor(fn, ...args) {
           for (const start = Date.now(); !(await evaluate(fn, ...args)); ) {
@@ -248,7 +247,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
       // The prompt is there with nothing typed: the program waits for input,
       // in a worker, so that the page stays responsive while it works.
       await waitForOutput(page, prompt);
-      assert.equal(page.workers(), 1);
+      if (page.workers) assert.equal(page.workers(), 1); // not to be seen through WebDriver
       await type(page);
       assertEnded(await ending(page), pattern(), code);
       assert.deepEqual(page.requests(), []);
@@ -298,12 +297,19 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     const phone = KnownDevices["iPhone 12"];
     assert.equal(phone.viewport.width, 390);
     const page = await session.open(pageUrl, (page) => page.emulate(phone));
+    // Neither the page nor the terminal, which scrolls on its own, is wider
+    // than the screen: with the input line, and with the emoji.
+    const overflow = () => page.evaluate(() => {
+      const terminal = document.getElementById("terminal");
+      return { page: document.documentElement.scrollWidth - window.innerWidth,
+               terminal: terminal.scrollWidth - terminal.clientWidth };
+    });
     await waitForOutput(page, prompt);
+    assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     await page.type(answer);
     await page.enter();
     assertEnded(await ending(page), `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0);
-    const width = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
-    assert.deepEqual(width, [390, 390]);
+    assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     assert.deepEqual(page.requests(), []);
     await page.close();
   });
