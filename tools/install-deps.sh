@@ -12,7 +12,7 @@
 #   static          the fully static Linux binary (OpenSSL from source)
 #   windows         flagcheck.exe: MinGW-w64, Wine, tmux
 #   aarch64         the ARM64 Linux binary: the cross compiler and qemu-user
-#   wasm            flagcheck.wasm and the web page: clang 16 for WASI, Node, Chromium, Firefox
+#   wasm            flagcheck.wasm and the web page: clang 16 for WASI, Node, Chromium, Firefox, WebKit
 #   fuzz            libFuzzer's runtime
 #   bench           Google Benchmark
 #   fresh-machine   mmdebstrap, for the check that the README works on a new Debian
@@ -30,7 +30,7 @@ declare -A extra=(
   [windows]="${openssl_source[*]} g++-mingw-w64-x86-64-posix wine64 wine tmux"
   [aarch64]="${openssl_source[*]} g++-aarch64-linux-gnu qemu-user"
   [wasm]="${openssl_source[*]} clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
-          libclang-rt-16-dev-wasm32 binaryen chromium firefox-esr"
+          libclang-rt-16-dev-wasm32 binaryen chromium firefox-esr webkit2gtk-driver xvfb"
   [fuzz]="libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
   [fresh-machine]="mmdebstrap"

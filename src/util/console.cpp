@@ -26,16 +26,6 @@ LineBuffer& standard_output() {
 
 }  // namespace
 
-std::expected<void, IoError> read_exact(const ReadSome& read_some, std::span<std::uint8_t> buffer) {
-  while (!buffer.empty()) {
-    auto read = read_some(buffer);
-    if (!read) return std::unexpected(std::move(read.error()));
-    if (*read == 0) return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
-    buffer = buffer.subspan(*read);
-  }
-  return {};
-}
-
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer) {
   return read_exact(read_stdin_some, buffer);
 }

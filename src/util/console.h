@@ -1,11 +1,13 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "util/io_error.h"
 
@@ -19,8 +21,20 @@ namespace flagcheck {
 using ReadSome = std::function<std::expected<std::size_t, IoError>(std::span<std::uint8_t>)>;
 
 // Fills the whole buffer with one read after another, or fails; an end of
-// input before it is full fails as an unexpected end of input.
-std::expected<void, IoError> read_exact(const ReadSome& read_some, std::span<std::uint8_t> buffer);
+// input before it is full fails as an unexpected end of input. A template
+// rather than a ReadSome, so that the read of standard input is a direct
+// call: the page's build of the program can suspend it inside that read only
+// through direct calls (web/CMakeLists.txt).
+template <std::invocable<std::span<std::uint8_t>> Read>
+std::expected<void, IoError> read_exact(Read&& read_some, std::span<std::uint8_t> buffer) {
+  while (!buffer.empty()) {
+    std::expected<std::size_t, IoError> read = read_some(buffer);
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (*read == 0) return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
+    buffer = buffer.subspan(*read);
+  }
+  return {};
+}
 
 // read_exact from standard input.
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer);

@@ -31,14 +31,6 @@ const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 
 
 worker.onmessage = ({ data }) => {
   switch (data.type) {
-    case "mode":
-      if (!data.interactive) {
-        document.getElementById("note").textContent =
-          "This browser cannot pause flagcheck while it waits for input, so flagcheck starts " +
-          "only once you have typed a whole answer and pressed Enter (or ended the input): " +
-          "its prompt shows after what you typed.";
-      }
-      break;
     case "output":
       show(decoders[data.fd].decode(data.bytes, { stream: true }), data.fd === 2 ? "stderr" : "");
       break;
@@ -62,9 +54,12 @@ worker.onerror = (event) => {
 worker.postMessage({ type: "start", program: document.getElementById("program").textContent });
 
 // Enter sends the line and its line end. Ctrl-D, or Ctrl-Z as in a Windows
-// console, sends what is typed without a line end, and on its own ends the input.
+// console, sends what is typed without a line end, and on its own ends the
+// input: known by the key's place, whatever the layout or Caps Lock make of
+// it. An Enter that confirms an input method's composition is the method's.
 line.addEventListener("keydown", (event) => {
-  const endsInput = event.ctrlKey && !event.altKey && (event.key === "d" || event.key === "z");
+  if (event.isComposing || event.keyCode === 229) return;
+  const endsInput = event.ctrlKey && !event.altKey && (event.code === "KeyD" || event.code === "KeyZ");
   if (event.key !== "Enter" && !endsInput) return;
   event.preventDefault();
   show(line.value + (endsInput ? "" : "\n"));

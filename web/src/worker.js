@@ -1,26 +1,25 @@
-// Runs flagcheck.wasm for the page (page.js), off the page's thread, so that
-// the page stays responsive while the program derives its key. The page
-// posts the program and then each console read the player makes; this posts
-// back the program's output and how it ended.
+// Runs flagcheck for the page (page.js), off the page's thread, so that the
+// page stays responsive while the program derives its key. The page posts
+// the program and then each console read the player makes; this posts back
+// the program's output and how it ended.
 //
-// Where the browser has JavaScript Promise Integration, a read of standard
-// input suspends the program until the player has typed something, as at a
-// terminal. Where it has not, the program can only run on input that is
-// already there: it starts once the player has typed a whole input.
+// A read of standard input suspends the program until the player has typed
+// something, as at a terminal, in every browser: the page's build of
+// flagcheck is transformed by binaryen's Asyncify (web/CMakeLists.txt), so
+// that its fd_read import can unwind the program's stack into the program's
+// unwind area, and this rewinds it into the same call once there is input.
 
 import { ConsoleStdout, Fd, WASI, WASIProcExit, wasi } from "@bjorn3/browser_wasi_shim";
 import { ConsoleInputDecoder } from "./console_input.js";
 
-// What flagcheck reads; without Promise Integration it starts once this much
-// has been typed, or the input has ended.
-const INPUT_LENGTH = 48;
+// asyncify_get_state() while the program is being rewound into a call.
+const REWINDING = 2;
 
 // Standard input as the program sees it: the console reads the player has
 // made and the program has not yet taken, each its bytes, the end of the
 // input or invalid data.
 class ConsoleStdin {
   #reads = [];
-  #buffered = 0;
   #decoder = new ConsoleInputDecoder();
   #wake = () => {};
 
@@ -31,7 +30,6 @@ class ConsoleStdin {
       this.#reads.push({ invalid: true });
     } else if (read.bytes.length > 0) {
       this.#reads.push({ bytes: read.bytes });
-      this.#buffered += read.bytes.length;
     } else if (read.ctrlZ) {
       this.#reads.push({ end: true });
     } else {
@@ -45,32 +43,23 @@ class ConsoleStdin {
     while (this.#reads.length === 0) await new Promise((resolve) => (this.#wake = resolve));
   }
 
-  // Resolves once a whole input is there: all that the program reads, or
-  // less and then its end or invalid data.
-  async complete() {
-    while (this.#buffered < INPUT_LENGTH && !this.#reads.some((read) => !read.bytes)) {
-      await new Promise((resolve) => (this.#wake = resolve));
-    }
-  }
-
-  // WASI fd_read on standard input. One call takes from one console read at
-  // most, as a read at a terminal takes one line; with nothing left, it is
-  // the end of the input.
+  // WASI fd_read on standard input, once something has arrived. One call
+  // takes from one console read at most, as a read at a terminal takes one
+  // line.
   fd_read(memory, iovs, iovsLength, nreadOut) {
     const view = new DataView(memory.buffer);
     const head = this.#reads[0];
-    if (head?.invalid) return wasi.ERRNO_ILSEQ;
+    if (head.invalid) return wasi.ERRNO_ILSEQ;
     let nread = 0;
-    if (head?.end) this.#reads.shift();
-    for (let i = 0; head?.bytes && i < iovsLength && nread < head.bytes.length; ++i) {
+    if (head.end) this.#reads.shift();
+    for (let i = 0; head.bytes && i < iovsLength && nread < head.bytes.length; ++i) {
       const buf = view.getUint32(iovs + 8 * i, true);
       const length = Math.min(view.getUint32(iovs + 8 * i + 4, true), head.bytes.length - nread);
       new Uint8Array(memory.buffer, buf, length).set(head.bytes.subarray(nread, nread + length));
       nread += length;
     }
-    if (head?.bytes) {
+    if (head.bytes) {
       head.bytes = head.bytes.subarray(nread);
-      this.#buffered -= nread;
       if (head.bytes.length === 0) this.#reads.shift();
     }
     view.setUint32(nreadOut, nread, true);
@@ -98,28 +87,36 @@ function decodeBase64(text) {
 const stdin = new ConsoleStdin();
 
 async function run(programBase64) {
-  const interactive = typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
-  postMessage({ type: "mode", interactive });
   const module = await WebAssembly.compile(decodeBase64(programBase64));
   // Not transferred: the shim counts the bytes written after this returns.
   const output = (fd) => new ConsoleStdout((bytes) => postMessage({ type: "output", fd, bytes }));
   const shim = new WASI(["flagcheck"], [], [new StdinFd(), output(1), output(2)]);
-  const readStdin = (...args) => stdin.fd_read(shim.inst.exports.memory, ...args.slice(1));
-  const fdRead = (...args) => (args[0] === 0 ? readStdin(...args) : shim.wasiImport.fd_read(...args));
-  const imports = { ...shim.wasiImport };
-  imports.fd_read = interactive
-    ? new WebAssembly.Suspending(async (...args) => {
-        if (args[0] === 0) await stdin.arrival();
-        return fdRead(...args);
-      })
-    : fdRead;
-  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: imports });
+  let program;
+  let unwound = false;
+  // Called twice for every read of standard input, even with input there, so
+  // that every read takes the one path: first it unwinds the program, then,
+  // rewound into the same call, it reads.
+  const fd_read = (fd, iovs, iovsLength, nreadOut) => {
+    if (fd !== 0) return shim.wasiImport.fd_read(fd, iovs, iovsLength, nreadOut);
+    if (program.asyncify_get_state() === REWINDING) {
+      program.asyncify_stop_rewind();
+      return stdin.fd_read(program.memory, iovs, iovsLength, nreadOut);
+    }
+    program.asyncify_start_unwind(program.flagcheck_unwind_area.value);
+    unwound = true;
+    return wasi.ERRNO_SUCCESS; // dropped as the stack unwinds
+  };
+  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: { ...shim.wasiImport, fd_read } });
+  program = instance.exports;
   shim.inst = instance;
-  if (!interactive) await stdin.complete();
-  const start = interactive ? WebAssembly.promising(instance.exports._start) : instance.exports._start;
   let code = 0;
   try {
-    await start();
+    for (program._start(); unwound; program._start()) {
+      unwound = false;
+      program.asyncify_stop_unwind();
+      await stdin.arrival();
+      program.asyncify_start_rewind(program.flagcheck_unwind_area.value);
+    }
   } catch (error) {
     if (!(error instanceof WASIProcExit)) throw error;
     code = error.code;

@@ -1,19 +1,24 @@
 // flagcheck.html in a headless browser, opened from disk as a player opens
-// it: the answer wins, anything else loses or ends in the error line, the
-// prompt shows before anything is typed, and nothing is ever fetched.
+// it: the prompt shows before anything is typed, the answer wins, anything
+// else loses or ends in the error line, keys mean the same on any layout,
+// and nothing is ever fetched.
 //
-//   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt node --test page_test.mjs
+//   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt \
+//   FLAGCHECK_PROGRAM=build/wasm/flagcheck.wasm node --test page_test.mjs
 //
 // In Chromium by default; FLAGCHECK_BROWSER=firefox runs the same cases in
-// Firefox ESR.
+// Firefox ESR, FLAGCHECK_BROWSER=webkit in WebKitGTK's MiniBrowser through
+// WebKitWebDriver (under an X server, such as xvfb-run's). FLAGCHECK_PROGRAM
+// is the program as a WASI runtime runs it, for what piped input gives.
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import puppeteer, { KnownDevices } from "puppeteer-core";
 
 const pageUrl = pathToFileURL(process.env.FLAGCHECK_PAGE).href;
 const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48);
@@ -21,56 +26,169 @@ const prompt = "👉 Enter your flag: ";
 const emojiLine = "[\u{1F600}-\u{1F63F}]{88}\n";
 const deadline = 60_000;
 
-const firefox = process.env.FLAGCHECK_BROWSER === "firefox";
+const browserName = process.env.FLAGCHECK_BROWSER ?? "chromium";
 
-// This machine's closed network refuses Chromium's own connections, which
-// the background-networking flags keep it from making; puppeteer's own
+// What the program writes for this input piped to it, without the prompt.
+function piped(input) {
+  const runner = fileURLToPath(new URL("../../tests/wasi.mjs", import.meta.url));
+  const result = execFileSync(process.execPath, ["--no-warnings", runner, process.env.FLAGCHECK_PROGRAM], { input, encoding: "utf8" });
+  assert.ok(result.startsWith(prompt));
+  return result.slice(prompt.length);
+}
+
+// Chromium and Firefox through puppeteer: each page opened with every request
+// failed and counted, but the page's own load and the worker it makes from
+// its own text (a blob: URL, which never leaves the browser). This machine's
+// closed network refuses Chromium's own connections, which the
+// background-networking flags keep it from making; puppeteer's own
 // preferences for Firefox do the same there.
-async function launch() {
+async function launchPuppeteer() {
   const profile = mkdtempSync(join(tmpdir(), "flagcheck-browser-"));
-  const browser = await puppeteer.launch(firefox
+  const browser = await puppeteer.launch(browserName === "firefox"
     ? { browser: "firefox", executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr", headless: true,
         userDataDir: profile }
     : { executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, pipe: true, userDataDir: profile,
         args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
-  return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
+  return {
+    browser,
+    async open(url = pageUrl, prepare = async () => {}) {
+      const page = await browser.newPage();
+      await prepare(page);
+      const requests = [];
+      await page.setRequestInterception(true);
+      page.on("request", (request) => {
+        if ((request.url() === url && request.isNavigationRequest()) || request.url().startsWith("blob:null/")) {
+          return request.continue();
+        }
+        requests.push(request.url());
+        return request.abort();
+      });
+      await page.goto(url);
+      return {
+        page,
+        requests: () => requests,
+        workers: () => page.workers().length,
+        evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        waitFor: (fn, ...args) => page.waitForFunction(fn, { timeout: deadline }, ...args),
+        type: (text) => page.type("#line", text),
+        enter: () => page.keyboard.press("Enter"),
+        async ctrl(key) {
+          await page.keyboard.down("Control");
+          await page.keyboard.press(key);
+          await page.keyboard.up("Control");
+        },
+        close: () => page.close(),
+      };
+    },
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
 }
 
-// Opens the page (by default the one under test) with every request failed
-// and counted, but the page's own load and the worker it makes from its own
-// text (a blob: URL, which never leaves the browser).
-async function open(browser, url = pageUrl) {
-  const page = await browser.newPage();
-  const requests = [];
-  await page.setRequestInterception(true);
-  page.on("request", (request) => {
-    if ((request.url() === url && request.isNavigationRequest()) || request.url().startsWith("blob:null/")) return request.continue();
-    requests.push(request.url());
-    return request.abort();
+// WebKit through WebDriver, which cannot fail requests: the browser is given
+// a proxy that refuses and counts whatever would leave it instead.
+async function launchWebKit() {
+  const proxied = [];
+  const proxy = createServer((request, response) => {
+    proxied.push(request.url);
+    response.writeHead(403).end();
   });
-  await page.goto(url);
-  return { page, requests };
+  proxy.on("connect", (request, socket) => {
+    proxied.push(request.url);
+    socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
+  });
+  await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
+  const proxyAddress = `127.0.0.1:${proxy.address().port}`;
+
+  const port = await new Promise((resolve) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+  const driver = spawn(process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+  const call = async (method, path, body) => {
+    const response = await fetch(`http://127.0.0.1:${port}${path}`, {
+      method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
+    const { value } = await response.json();
+    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
+    return value;
+  };
+  for (let tries = 0; ; ++tries) {
+    try {
+      await call("GET", "/status");
+      break;
+    } catch (error) {
+      if (tries === 100) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  const { sessionId } = await call("POST", "/session", { capabilities: { alwaysMatch: {
+    proxy: { proxyType: "manual", httpProxy: proxyAddress, sslProxy: proxyAddress },
+    "webkitgtk:browserOptions": { binary: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+                                  args: ["--automation"] } } } });
+  const session = (method, path, body) => call(method, `/session/${sessionId}${path}`, body);
+  const keys = (...actions) => session("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  const evaluate = (fn, ...args) => session("POST", "/execute/sync", { script: `return (${fn})(...arguments)`, args });
+  return {
+    async open(url = pageUrl) {
+      proxied.length = 0;
+      await session("POST", "/url", { url });
+      return {
+        requests: () => proxied,
+        evaluate,
+        async waitFor(fn, ...args) {
+          for (const start = Date.now(); !(await evaluate(fn, ...args)); ) {
+            if (Date.now() - start > deadline) throw new Error(`timed out waiting for ${fn}`);
+            await new Promise((resolve) => setTimeout(resolve, 50));
+          }
+        },
+        async type(text) {
+          const element = await session("POST", "/element", { using: "css selector", value: "#line" });
+          await session("POST", `/element/${Object.values(element)[0]}/value`, { text });
+        },
+        enter: () => keys({ type: "keyDown", value: "\uE007" }, { type: "keyUp", value: "\uE007" }),
+        ctrl: (key) => keys({ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: key },
+                            { type: "keyUp", value: key }, { type: "keyUp", value: "\uE009" }),
+        close: async () => {},
+      };
+    },
+    async close() {
+      await session("DELETE", "");
+      driver.kill();
+      proxy.close();
+    },
+  };
 }
 
-const outputOf = (page) => page.$eval("#output", (element) => element.textContent);
+const launch = browserName === "webkit" ? launchWebKit : launchPuppeteer;
+
+const outputOf = (page) => page.evaluate(() => document.getElementById("output").textContent);
 
 // Waits until the program has ended; returns what the terminal shows.
 async function ending(page) {
-  await page.waitForFunction(() => document.getElementById("status").textContent !== "", { timeout: deadline });
-  return { output: await outputOf(page), status: await page.$eval("#status", (element) => element.textContent) };
+  await page.waitFor(() => document.getElementById("status").textContent !== "");
+  return { output: await outputOf(page),
+           status: await page.evaluate(() => document.getElementById("status").textContent) };
 }
 
+// Waits until the terminal shows this text, or the program has ended.
 async function waitForOutput(page, text) {
-  await page.waitForFunction((text) => document.getElementById("output").textContent === text,
-                             { timeout: deadline }, text);
+  await page.waitFor((text) => document.getElementById("output").textContent === text ||
+                               document.getElementById("status").textContent !== "", text);
+  assert.equal(await outputOf(page), text);
 }
 
-async function ctrl(page, key) {
-  await page.keyboard.down("Control");
-  await page.keyboard.press(key);
-  await page.keyboard.up("Control");
-}
+// A key event as a browser sends it, whatever puppeteer or WebDriver can type.
+const keydown = (page, init) => page.evaluate((init) => {
+  const { keyCode, ...rest } = init;
+  const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...rest });
+  if (keyCode !== undefined) Object.defineProperty(event, "keyCode", { value: keyCode });
+  document.getElementById("line").dispatchEvent(event);
+}, init);
 
 function assertEnded({ output, status }, pattern, code) {
   assert.match(output, new RegExp(`^${pattern}$`, "u"));
@@ -79,87 +197,120 @@ function assertEnded({ output, status }, pattern, code) {
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const changed = answer.slice(0, 20) + (answer[20] === "x" ? "y" : "x") + answer.slice(21);
+const endOfInput = "Error: unexpected end of input: failed to fill whole buffer\n";
 
-describe("with Promise Integration, as at a terminal", () => {
+describe(`in ${browserName}, as at a terminal`, () => {
   let session;
   before(async () => { session = await launch(); });
   after(async () => { await session.close(); });
 
   // Each run: what is typed, then the pattern of the whole output and the status.
   const runs = [
-    ["the answer and Enter win", async (page) => { await page.type("#line", answer); await page.keyboard.press("Enter"); },
-     `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0],
-    ["one character changed loses", async (page) => { await page.type("#line", changed); await page.keyboard.press("Enter"); },
-     `${escape(prompt + changed)}\n${emojiLine}🤯 Try again!\n`, 0],
+    ["the answer and Enter win", async (page) => { await page.type(answer); await page.enter(); },
+     () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0],
+    ["one character changed loses", async (page) => { await page.type(changed); await page.enter(); },
+     () => `${escape(prompt + changed)}\n${emojiLine}🤯 Try again!\n`, 0],
+    // The line end is the 48th byte, a line feed as in a pipe: the same
+    // emoji as the piped program's.
+    ["47 characters and Enter give the line of those and a line feed", async (page) => {
+       await page.type(answer.slice(0, 47));
+       await page.enter();
+     }, () => escape(prompt + answer.slice(0, 47) + "\n" + piped(answer.slice(0, 47) + "\n")), 0],
     ["47 characters and the end of input are too few", async (page) => {
-       await page.type("#line", answer.slice(0, 47));
-       await ctrl(page, "d");
-       await ctrl(page, "d");
-     }, `${escape(prompt + answer.slice(0, 47))}Error: unexpected end of input: failed to fill whole buffer\n`, 1],
-    ["Ctrl-Z on its own ends the input", async (page) => ctrl(page, "z"),
-     `${escape(prompt)}Error: unexpected end of input: failed to fill whole buffer\n`, 1],
+       await page.type(answer.slice(0, 47));
+       await page.ctrl("d");
+       await page.ctrl("d");
+     }, () => `${escape(prompt + answer.slice(0, 47))}${endOfInput}`, 1],
+    ["Ctrl-Z on its own ends the input", (page) => page.ctrl("z"), () => `${escape(prompt)}${endOfInput}`, 1],
     ["a line ending in half a surrogate pair is invalid", async (page) => {
-       await page.$eval("#line", (line) => { line.value = "flag{\uD83D"; });
-       await page.keyboard.press("Enter");
-     }, `${escape(prompt)}flag\\{.\nError: invalid data: console input is not valid UTF-16\n`, 1],
+       await page.evaluate(() => { document.getElementById("line").value = "flag{\uD83D"; });
+       await page.enter();
+     }, () => `${escape(prompt)}flag\\{.\nError: invalid data: console input is not valid UTF-16\n`, 1],
+    // Keys by their place: Ctrl and the key where D is, whatever it gives.
+    ["Ctrl-D on a Cyrillic layout ends the input", (page) => keydown(page, { key: "в", code: "KeyD", ctrlKey: true }),
+     () => `${escape(prompt)}${endOfInput}`, 1],
+    ["Ctrl-D with Caps Lock ends the input", (page) => keydown(page, { key: "D", code: "KeyD", ctrlKey: true }),
+     () => `${escape(prompt)}${endOfInput}`, 1],
+    // An Enter that only confirms an input method's composition sends nothing:
+    // were the first half sent, the answer would be broken by a line end.
+    ["an Enter that ends a composition is not a line end", async (page) => {
+       await page.type(answer.slice(0, 24));
+       await keydown(page, { key: "Enter", code: "Enter", isComposing: true });
+       await keydown(page, { key: "Enter", code: "Enter", keyCode: 229 }); // as Safari sends it
+       await page.type(answer.slice(24));
+       await page.enter();
+     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0],
   ];
   for (const [name, type, pattern, code] of runs) {
     test(name, async () => {
-      const { page, requests } = await open(session.browser);
+      const page = await session.open();
       // The prompt is there with nothing typed: the program waits for input,
       // in a worker, so that the page stays responsive while it works.
       await waitForOutput(page, prompt);
-      assert.equal(page.workers().length, 1);
+      if (page.workers) assert.equal(page.workers(), 1); // not to be seen through WebDriver
       await type(page);
-      assertEnded(await ending(page), pattern, code);
-      assert.deepEqual(requests, []);
+      assertEnded(await ending(page), pattern(), code);
+      assert.deepEqual(page.requests(), []);
       await page.close();
     });
   }
 
   test("what is typed before the prompt waits for it", async () => {
-    const { page, requests } = await open(session.browser);
-    await page.type("#line", answer);
-    await page.keyboard.press("Enter");
+    const page = await session.open();
+    await page.type(answer);
+    await page.enter();
     assertEnded(await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}🥳 You got it!\n|${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0);
-    assert.deepEqual(requests, []);
+    assert.deepEqual(page.requests(), []);
+    await page.close();
   });
 });
 
-describe("without Promise Integration", () => {
+describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
   let session;
-  let copy;
-  before(async () => {
-    session = await launch();
-    // Neither browser can be started without it: a copy of the page whose worker
-    // first removes it stands for a browser that lacks it, with the hash of
-    // the script so changed in its policy.
-    const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
-    const worker = "new Blob([";
-    assert.equal(html.split(worker).length, 2);
-    const changed = html.replace(worker, `${worker}"delete WebAssembly.Suspending; delete WebAssembly.promising;",`);
-    const hash = (page) => createHash("sha256")
-      .update(page.slice(page.lastIndexOf("<script>") + "<script>".length, page.lastIndexOf("</script>")))
-      .digest("base64");
-    copy = mkdtempSync(join(tmpdir(), "flagcheck-page-"));
-    writeFileSync(join(copy, "flagcheck.html"), changed.replace(hash(html), hash(changed)));
-  });
-  after(async () => {
-    await session.close();
-    rmSync(copy, { recursive: true, force: true });
+  before(async () => { session = await launch(); });
+  after(async () => { await session.close(); });
+
+  // What a screen reader is given: the output as a polite live region that
+  // holds the prompt, and the input line by its name.
+  test("the output is a live region and the input line has a name", async () => {
+    const page = await session.open();
+    await waitForOutput(page, prompt);
+    const client = await page.page.createCDPSession();
+    const { nodes } = await client.send("Accessibility.getFullAXTree");
+    const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
+    const log = nodes.find((node) => node.role?.value === "log");
+    assert.ok(log, "no log in the tree");
+    assert.equal(property(log, "live"), "polite");
+    assert.equal(log.name?.value, "flagcheck's output");
+    const text = nodes.find((node) => node.role?.value === "StaticText" && node.name?.value === prompt);
+    assert.ok(text, "the prompt is not in the tree");
+    let ancestor = text;
+    while (ancestor && ancestor !== log) ancestor = byId.get(ancestor.parentId);
+    assert.equal(ancestor, log, "the prompt is outside the live region");
+    const line = nodes.find((node) => node.role?.value === "textbox");
+    assert.equal(line?.name?.value, "input to flagcheck");
+    await page.close();
   });
 
-  test("the page says so, and the program runs on the whole input once it is typed", async () => {
-    const url = pathToFileURL(join(copy, "flagcheck.html")).href;
-    const { page, requests } = await open(session.browser, url);
-    await page.waitForFunction(() => document.getElementById("note").textContent.includes("cannot pause"),
-                               { timeout: deadline });
-    await page.type("#line", answer.slice(0, 40));
-    await page.keyboard.press("Enter");
-    // Run on the first line alone, the program would end in the error line.
-    await page.type("#line", answer.slice(40));
-    await page.keyboard.press("Enter");
-    assertEnded(await ending(page), `${escape(answer.slice(0, 40))}\n${escape(answer.slice(40))}\n${escape(prompt)}${emojiLine}🤯 Try again!\n`, 0);
-    assert.deepEqual(requests, []);
+  test("on a phone's 390-pixel screen the page fits and Enter sends the line", async () => {
+    const phone = KnownDevices["iPhone 12"];
+    assert.equal(phone.viewport.width, 390);
+    const page = await session.open(pageUrl, (page) => page.emulate(phone));
+    // Neither the page nor the terminal, which scrolls on its own, is wider
+    // than the screen: with the input line, and with the emoji.
+    const overflow = () => page.evaluate(() => {
+      const terminal = document.getElementById("terminal");
+      return { page: document.documentElement.scrollWidth - window.innerWidth,
+               terminal: terminal.scrollWidth - terminal.clientWidth };
+    });
+    await waitForOutput(page, prompt);
+    assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
+    await page.type(answer);
+    await page.enter();
+    assertEnded(await ending(page), `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0);
+    assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
+    assert.deepEqual(page.requests(), []);
+    await page.close();
   });
 });
