@@ -24,12 +24,6 @@ bool window_closes_with_run(const ConsoleAttachment& console);
 
 using WriteText = std::function<std::expected<void, IoError>(std::string_view)>;
 
-// Drops what was typed at standard input's console and not yet handed to the
-// run, so that the next read waits for new typing. Only a console window of
-// the program's own is ever asked (streams_windows.cpp; a no-op in
-// console_window_posix.cpp and console_window_wasi.cpp).
-void discard_typed_input();
-
 // Drops what is typed ahead, writes the closing line, then waits for one
 // read of standard input: at a console, that ends with Enter, with Ctrl-Z or
 // at the end of input. A second Enter pressed with the answer, or the lines

@@ -22,6 +22,11 @@ void prepare_standard_streams();
 // reads as its end.
 std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer);
 
+// Drops what was typed at standard input's console and not yet handed to the
+// run, so that the next read waits for new typing. Where a terminal is not
+// the program's own window, nothing is ever dropped.
+void discard_typed_input();
+
 // Writes all the bytes, or fails. With no such stream at all, every write
 // counts as done.
 std::expected<void, IoError> write_stdout(std::string_view bytes);

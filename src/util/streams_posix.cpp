@@ -47,6 +47,9 @@ std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buff
   }
 }
 
+// A terminal here outlives the program, and the closing wait never runs.
+void discard_typed_input() {}
+
 std::expected<void, IoError> write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 
 std::expected<void, IoError> write_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }

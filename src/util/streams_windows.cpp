@@ -9,7 +9,6 @@
 
 #include "util/console_read.h"
 #include "util/console_text.h"
-#include "util/console_window.h"
 
 namespace flagcheck {
 
