@@ -5,12 +5,14 @@
 
 #include "util/diagnostic.h"
 #include "util/line_buffer.h"
+#include "util/read_ahead.h"
 #include "util/streams.h"
 
 namespace flagcheck {
 
 namespace {
 
+constexpr std::size_t kStdinBufferSize = 4096;
 constexpr std::size_t kStdoutBufferSize = 4096;
 
 void flush_at_exit() { static_cast<void>(flush_stdout()); }
@@ -26,18 +28,9 @@ LineBuffer& standard_output() {
 
 }  // namespace
 
-std::expected<void, IoError> read_exact(const ReadSome& read_some, std::span<std::uint8_t> buffer) {
-  while (!buffer.empty()) {
-    auto read = read_some(buffer);
-    if (!read) return std::unexpected(std::move(read.error()));
-    if (*read == 0) return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
-    buffer = buffer.subspan(*read);
-  }
-  return {};
-}
-
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer) {
-  return read_exact(read_stdin_some, buffer);
+  static ReadAhead standard_input(kStdinBufferSize, read_stdin_some);
+  return standard_input.read_exact(buffer);
 }
 
 void print(std::string_view text) { static_cast<void>(standard_output().write(text)); }

@@ -3,26 +3,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <span>
 #include <string_view>
 
 #include "util/io_error.h"
+#include "util/read_ahead.h"
 
 namespace flagcheck {
 
 // The run's view of standard input and output, above the platform's stream
-// primitives (streams.h): input is read in exact amounts, output goes
-// through a line buffer.
+// primitives (streams.h): input is read in exact amounts through a
+// read-ahead buffer, output goes through a line buffer.
 
-// One read: the number of bytes it gave, 0 at the end of input.
-using ReadSome = std::function<std::expected<std::size_t, IoError>(std::span<std::uint8_t>)>;
+// One read: the number of bytes it gave, at most the span's size; 0 at the
+// end of input.
+using ReadSome = ReadAhead::Source;
 
-// Fills the whole buffer with one read after another, or fails; an end of
-// input before it is full fails as an unexpected end of input.
-std::expected<void, IoError> read_exact(const ReadSome& read_some, std::span<std::uint8_t> buffer);
-
-// read_exact from standard input.
+// Fills the whole buffer from standard input's read-ahead buffer, or fails;
+// an end of input before it is full fails as an unexpected end of input.
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer);
 
 // Places text in standard output's buffer; a failure shows at the next flush.
