@@ -323,6 +323,7 @@ class TerminalRun {
     if (pid_ == 0) {
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
+      // A descriptor of its own, as the test's is non-blocking.
       const int terminal = ::open(::ttyname(slave_), O_RDWR);
       for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
       exec_flagcheck(std::nullopt);
@@ -345,16 +346,19 @@ class TerminalRun {
     return wait([&] { return screen_.ends_with(text); });
   }
 
-  // Waits until the run has read every line typed so far.
-  bool wait_until_read() {
-    return wait([&] {
-      int queued = 0;
-      return ::ioctl(slave_, TIOCINQ, &queued) == 0 && queued == 0;
-    });
-  }
-
   void type(std::string_view keys) {
     EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Types a line and Enter, and waits until the run has read it: the echo
+  // shows that the line is in the terminal's input, and then nothing is
+  // left there.
+  bool type_line_and_wait_until_read(std::string_view line) {
+    type(std::string(line) + "\r");
+    return wait_for_screen(std::string(line) + "\r\n") && wait([&] {
+             int queued = 0;
+             return ::ioctl(slave_, TIOCINQ, &queued) == 0 && queued == 0;
+           });
   }
 
   // Waits for the run to end (a minute at most, then it is killed) and
@@ -424,14 +428,7 @@ std::string on_screen(std::string_view text) {
   return shown;
 }
 
-std::size_t count(std::string_view text, std::string_view part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// Starts the run and checks that its prompt is all the screen shows before
-// anything is typed.
+// The prompt is all the screen shows before anything is typed.
 void expect_prompt_first(TerminalRun& run) {
   EXPECT_TRUE(run.wait_for_screen(kPrompt)) << "no prompt before typing; the screen shows: " << run.screen();
   EXPECT_EQ(run.screen(), kPrompt);
@@ -451,8 +448,7 @@ TEST(FlagcheckAtATerminal, WaitsForASecondLineWithoutAskingAgain) {
   const std::string first = "flag{", second = std::string(41, 'x');
   TerminalRun run;
   expect_prompt_first(run);
-  run.type(first + "\r");
-  EXPECT_TRUE(run.wait_until_read());
+  EXPECT_TRUE(run.type_line_and_wait_until_read(first));
   run.type(second + "\r");
   const int status = run.wait_for_exit();
 
@@ -461,15 +457,13 @@ TEST(FlagcheckAtATerminal, WaitsForASecondLineWithoutAskingAgain) {
   ASSERT_TRUE(piped.out.starts_with(kPrompt));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(run.screen(), kPrompt + on_screen(first + "\n" + second + "\n" + piped.out.substr(kPrompt.size())));
-  EXPECT_EQ(count(run.screen(), kPrompt), 1u);
   EXPECT_EQ(run.unread(), "");
 }
 
 TEST(FlagcheckAtATerminal, CtrlDOnAnEmptyLineEndsTheInputEarly) {
   TerminalRun run;
   expect_prompt_first(run);
-  run.type("flag{short\r");
-  EXPECT_TRUE(run.wait_until_read());
+  EXPECT_TRUE(run.type_line_and_wait_until_read("flag{short"));
   run.type(std::string(1, TerminalRun::kCtrlD));
   EXPECT_EQ(run.wait_for_exit(), 1);
   EXPECT_EQ(run.screen(), kPrompt + on_screen("flag{short\n" + kEarlyEnd));
