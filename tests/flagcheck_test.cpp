@@ -387,7 +387,8 @@ class TerminalRun {
   static std::string read_available(int fd) {
     std::string out;
     std::array<char, 4096> chunk;
-    for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;) out.append(chunk.data(), static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+      out.append(chunk.data(), static_cast<std::size_t>(n));
     return out;
   }
 

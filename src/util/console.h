@@ -15,8 +15,7 @@ namespace flagcheck {
 // primitives (streams.h): input is read in exact amounts through a
 // read-ahead buffer, output goes through a line buffer.
 
-// One read: the number of bytes it gave, at most the span's size; 0 at the
-// end of input.
+// One read of a stream, as standard input's read-ahead buffer makes it.
 using ReadSome = ReadAhead::Source;
 
 // Fills the whole buffer from standard input's read-ahead buffer, or fails;

@@ -12,7 +12,8 @@ std::expected<void, IoError> ReadAhead::read_exact(std::span<std::uint8_t> buffe
       begin_ = end_ = 0;
       auto read = source_(held_);
       if (!read) return std::unexpected(std::move(read.error()));
-      if (*read == 0) return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
+      if (*read == 0)
+        return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
       if (*read > held_.size()) fatal("a read of standard input gave more bytes than were asked for");
       end_ = *read;
     }

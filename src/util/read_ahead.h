@@ -15,7 +15,8 @@ namespace flagcheck {
 // same on every platform: each read of the source asks for as much as the
 // buffer holds, so that at a terminal one read takes the whole typed line,
 // and nothing of it is left for the program that reads the terminal next.
-// What is held beyond what is taken is never looked at.
+// Held bytes are only copied out, never looked at; what no read takes goes
+// with the buffer.
 class ReadAhead {
  public:
   // One read: the number of bytes it gave, at most the span's size; 0 at
