@@ -4,12 +4,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -102,6 +109,32 @@ struct Outcome {
   std::string unread_input;
 };
 
+// Runs flagcheck in place of this forked process, with its standard streams
+// on descriptors 0 to 2 and no other descriptor open; FLAGCHECK_LAUNCHER
+// runs it under a tool (valgrind, qemu, Node).
+[[noreturn]] void exec_flagcheck(const std::optional<std::string>& openssl_conf) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).starts_with("OPENSSL_CONF=") == false) env_strings.emplace_back(*e);
+  if (openssl_conf) env_strings.push_back("OPENSSL_CONF=" + *openssl_conf);
+  std::vector<char*> env;
+  for (auto& s : env_strings) env.push_back(s.data());
+  env.push_back(nullptr);
+
+  std::vector<std::string> words;
+  if (const char* launcher = std::getenv("FLAGCHECK_LAUNCHER")) {
+    std::istringstream split(launcher);
+    for (std::string word; split >> word;) words.push_back(word);
+  }
+  words.push_back(binary());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::closefrom(3);
+  ::execve(argv.front(), argv.data(), env.data());
+  ::_exit(127);
+}
+
 Outcome run_flagcheck(const Setup& setup) {
   std::array<int, 2> in{-1, -1}, out{-1, -1}, err{-1, -1};
   EXPECT_EQ(::pipe(in.data()), 0);
@@ -114,21 +147,6 @@ Outcome run_flagcheck(const Setup& setup) {
   if (setup.output == Output::closed_pipe) {
     ::close(out[0]);
     out[0] = -1;
-  }
-
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::string_view(*e).starts_with("OPENSSL_CONF=") == false) env_strings.emplace_back(*e);
-  if (setup.openssl_conf) env_strings.push_back("OPENSSL_CONF=" + *setup.openssl_conf);
-  std::vector<char*> env;
-  for (auto& s : env_strings) env.push_back(s.data());
-  env.push_back(nullptr);
-
-  // FLAGCHECK_LAUNCHER runs the binary under a tool, valgrind for one.
-  std::vector<std::string> launcher;
-  if (const char* words = std::getenv("FLAGCHECK_LAUNCHER")) {
-    std::istringstream split(words);
-    for (std::string word; split >> word;) launcher.push_back(word);
   }
 
   pid_t pid = ::fork();
@@ -147,14 +165,7 @@ Outcome run_flagcheck(const Setup& setup) {
       ::dup2(out[1], STDOUT_FILENO);
     }
     ::dup2(err[1], STDERR_FILENO);
-    ::closefrom(3);
-    std::vector<char*> argv;
-    for (auto& word : launcher) argv.push_back(word.data());
-    std::string program = binary();
-    argv.push_back(program.data());
-    argv.push_back(nullptr);
-    ::execve(argv.front(), argv.data(), env.data());
-    ::_exit(127);
+    exec_flagcheck(setup.openssl_conf);
   }
   ::close(out[1]);
   ::close(err[1]);
@@ -286,6 +297,177 @@ TEST(FlagcheckBinary, DoesNotContainTheAnswer) {
   // Nor the inside of the braces, which is what makes it an answer.
   std::string inner = answer_text.substr(answer_text.find('{') + 1);
   EXPECT_EQ(contents.find(inner.substr(0, inner.size() - 1)), std::string::npos);
+}
+
+// flagcheck at a pseudo-terminal as a shell leaves it for the program it
+// starts: canonical mode, with echo, Enter's CR taken for LF on the way in
+// and LF shown as CR LF on the way out, the run's process group in the
+// foreground. All three streams are on the terminal. The test types at the
+// master side and reads the screen there; it keeps the slave side open to
+// see what the run left unread.
+class TerminalRun {
+ public:
+  TerminalRun() {
+    EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    termios settings{};
+    ::tcgetattr(slave_, &settings);
+    settings.c_iflag = ICRNL | IXON | IUTF8;
+    settings.c_oflag = OPOST | ONLCR;
+    settings.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    settings.c_cc[VEOF] = kCtrlD;
+    ::tcsetattr(slave_, TCSANOW, &settings);
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    ::fcntl(slave_, F_SETFL, O_NONBLOCK);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      // A descriptor of its own, as the test's is non-blocking.
+      const int terminal = ::open(::ttyname(slave_), O_RDWR);
+      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
+      exec_flagcheck(std::nullopt);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (slave_ >= 0) ::close(slave_);
+    ::close(master_);
+  }
+
+  static constexpr char kCtrlD = '\x04';
+
+  // Reads the screen until it ends with `text`; false if it has not within
+  // a minute.
+  bool wait_for_screen(std::string_view text) {
+    return wait([&] { return screen_.ends_with(text); });
+  }
+
+  void type(std::string_view keys) {
+    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Types a line and Enter, and waits until the run has read it: the echo
+  // shows that the line is in the terminal's input, and then nothing is
+  // left there.
+  bool type_line_and_wait_until_read(std::string_view line) {
+    type(std::string(line) + "\r");
+    return wait_for_screen(std::string(line) + "\r\n") && wait([&] {
+             int queued = 0;
+             return ::ioctl(slave_, TIOCINQ, &queued) == 0 && queued == 0;
+           });
+  }
+
+  // Waits for the run to end (a minute at most, then it is killed) and
+  // takes what it left in the terminal's input, then the rest of the screen.
+  int wait_for_exit() {
+    if (!wait([&] { return poll_exit(); })) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      status_ = -1;
+      ADD_FAILURE() << "the run did not end; the screen shows: " << screen_;
+    }
+    unread_ = read_available(slave_);
+    // With the slave side closed, the master reads what is left and then
+    // fails with EIO.
+    ::close(slave_);
+    slave_ = -1;
+    ::fcntl(master_, F_SETFL, 0);
+    screen_ += read_to_end(master_);
+    return *status_;
+  }
+
+  const std::string& screen() const { return screen_; }
+  const std::string& unread() const { return unread_; }
+
+ private:
+  static std::string read_available(int fd) {
+    std::string out;
+    std::array<char, 4096> chunk;
+    for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+      out.append(chunk.data(), static_cast<std::size_t>(n));
+    return out;
+  }
+
+  bool poll_exit() {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
+  // Reads the screen until `done` holds, for a minute at most.
+  bool wait(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+      screen_ += read_available(master_);
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd screen{master_, POLLIN, 0};
+      ::poll(&screen, 1, 10);
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string screen_;
+  std::string unread_;
+};
+
+// Output as the terminal shows it: every LF as CR LF.
+std::string on_screen(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}
+
+// The prompt is all the screen shows before anything is typed.
+void expect_prompt_first(TerminalRun& run) {
+  EXPECT_TRUE(run.wait_for_screen(kPrompt)) << "no prompt before typing; the screen shows: " << run.screen();
+  EXPECT_EQ(run.screen(), kPrompt);
+}
+
+TEST(FlagcheckAtATerminal, TakesTheRestOfALongLineWithIt) {
+  TerminalRun run;
+  expect_prompt_first(run);
+  const std::string line = as(48) + " echo INJECTED";
+  run.type(line + "\r");
+  EXPECT_EQ(run.wait_for_exit(), 0);
+  EXPECT_EQ(run.screen(), kPrompt + on_screen(line + "\n" + kLineFor48As + kFailureLine));
+  EXPECT_EQ(run.unread(), "") << "left for the shell";
+}
+
+TEST(FlagcheckAtATerminal, WaitsForASecondLineWithoutAskingAgain) {
+  const std::string first = "flag{", second = std::string(41, 'x');
+  TerminalRun run;
+  expect_prompt_first(run);
+  EXPECT_TRUE(run.type_line_and_wait_until_read(first));
+  run.type(second + "\r");
+  const int status = run.wait_for_exit();
+
+  Outcome piped = run_flagcheck({first + "\n" + second + "\n"});
+  ASSERT_EQ(piped.status, 0);
+  ASSERT_TRUE(piped.out.starts_with(kPrompt));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run.screen(), kPrompt + on_screen(first + "\n" + second + "\n" + piped.out.substr(kPrompt.size())));
+  EXPECT_EQ(run.unread(), "");
+}
+
+TEST(FlagcheckAtATerminal, CtrlDOnAnEmptyLineEndsTheInputEarly) {
+  TerminalRun run;
+  expect_prompt_first(run);
+  EXPECT_TRUE(run.type_line_and_wait_until_read("flag{short"));
+  run.type(std::string(1, TerminalRun::kCtrlD));
+  EXPECT_EQ(run.wait_for_exit(), 1);
+  EXPECT_EQ(run.screen(), kPrompt + on_screen("flag{short\n" + kEarlyEnd));
 }
 
 }  // namespace

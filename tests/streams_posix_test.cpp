@@ -142,15 +142,62 @@ TEST(ReadStdinSome, RepeatsAReadThatASignalInterrupts) {
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*read)), "abc");
 }
 
+// Puts `fd` (or, for -1, nothing: the stream is closed) in place of one of
+// this process's standard streams while it lives.
+class ReplacedStream {
+ public:
+  ReplacedStream(int stream, int fd) : stream_(stream), saved_(::dup(stream)) {
+    std::fflush(stdout);
+    if (fd < 0) {
+      ::close(stream);
+    } else {
+      ::dup2(fd, stream);
+    }
+  }
+  ~ReplacedStream() {
+    ::dup2(saved_, stream_);
+    ::close(saved_);
+  }
+
+ private:
+  int stream_;
+  int saved_;
+};
+
 TEST(ReadStdinSome, ReportsASystemErrorWithItsNumberAndText) {
-  const int saved = ::dup(STDIN_FILENO);
-  ::close(STDIN_FILENO);
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
   std::array<std::uint8_t, 48> buffer{};
-  auto read = read_stdin_some(buffer);
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
+  std::expected<std::size_t, IoError> read;
+  {
+    ReplacedStream in{STDIN_FILENO, directory};
+    read = read_stdin_some(buffer);
+  }
+  ::close(directory);
   ASSERT_FALSE(read);
-  EXPECT_EQ(render(read.error()), "system error 9: Bad file descriptor");
+  EXPECT_EQ(render(read.error()), "system error 21: Is a directory");
+}
+
+// Where /dev/null cannot be opened, a stream that the parent left closed
+// stays closed.
+TEST(ReadStdinSome, AMissingStandardInputIsItsEnd) {
+  std::array<std::uint8_t, 48> buffer{};
+  std::expected<std::size_t, IoError> read;
+  {
+    ReplacedStream in{STDIN_FILENO, -1};
+    read = read_stdin_some(buffer);
+  }
+  ASSERT_TRUE(read) << render(read.error());
+  EXPECT_EQ(*read, 0u);
+}
+
+TEST(WriteStdout, WritesToAMissingStreamCountAsDone) {
+  std::expected<void, IoError> written;
+  {
+    ReplacedStream out{STDOUT_FILENO, -1};
+    written = write_stdout("lost\n");
+  }
+  EXPECT_TRUE(written) << render(written.error());
 }
 
 // A write to a full pipe is interrupted before it has written anything

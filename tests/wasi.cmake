@@ -1,5 +1,5 @@
-# flagcheck.wasm end to end under Node's WASI, through pipes, by the test
-# harness built for this machine.
+# flagcheck.wasm end to end under Node's WASI, through pipes and at a
+# pseudo-terminal, by the test harness built for this machine.
 
 # Streams that the WASI runtime did not provide, which only a test inside
 # the module can stage: Node puts a stream that its parent left closed on
@@ -9,5 +9,5 @@ flagcheck_test(streams_wasi_test)
 include(native_harness.cmake)
 # Every case but one: OpenSSL for WASI loads no configuration file, as the
 # module can open no file, so OPENSSL_CONF cannot take SHA-512 away from it.
-flagcheck_launched_test(flagcheck_wasm_pipes LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR}
+flagcheck_launched_test(flagcheck_wasm LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR}
   FILTER "-*/OpenSslWithoutSha512")

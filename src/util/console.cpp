@@ -5,12 +5,14 @@
 
 #include "util/diagnostic.h"
 #include "util/line_buffer.h"
+#include "util/read_ahead.h"
 #include "util/streams.h"
 
 namespace flagcheck {
 
 namespace {
 
+constexpr std::size_t kStdinBufferSize = 4096;
 constexpr std::size_t kStdoutBufferSize = 4096;
 
 void flush_at_exit() { static_cast<void>(flush_stdout()); }
@@ -27,7 +29,8 @@ LineBuffer& standard_output() {
 }  // namespace
 
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer) {
-  return read_exact(read_stdin_some, buffer);
+  static ReadAhead standard_input(kStdinBufferSize);
+  return standard_input.read_exact([](std::span<std::uint8_t> held) { return read_stdin_some(held); }, buffer);
 }
 
 void print(std::string_view text) { static_cast<void>(standard_output().write(text)); }
