@@ -51,7 +51,7 @@ TEST(ParseAnswer, RefusesAnythingElseSayingWhatIsWrong) {
            Case{typed + "\r", "has a line end inside the answer, at byte 49"},
            Case{typed.substr(1) + "\r", "has a line end inside the answer, at byte 48"},
            Case{typed.substr(1) + "\x7f", "has 0x7f at byte 48, which is not a printable ASCII character"},
-           Case{"\x1f" + typed.substr(1), "has 0x1f at byte 1, which is not a printable ASCII character"},
+           Case{typed.substr(1).insert(0, 1, '\x1f'), "has 0x1f at byte 1, which is not a printable ASCII character"},
            Case{typed.substr(2) + "\xc3\xa9", "has 0xc3 at byte 47, which is not a printable ASCII character"},
            Case{typed.substr(2) + "\t\n", "has 0x09 at byte 47, which is not a printable ASCII character"},
            Case{std::string(48, '\0'), "has 0x00 at byte 1, which is not a printable ASCII character"},
