@@ -3,17 +3,17 @@
 # refusal is one line and status 1, the data source is left as it was, and
 # no temporary file stays behind. Then seals the three forms of answer.
 #
-#   seal_main_test.sh FLAGCHECK_SEAL DATA_SOURCE ANSWER_FILE
+#   seal_main_test.sh FLAGCHECK_SEAL DATA_SOURCE
 set -euo pipefail
 export LC_ALL=C
-seal=$1 data_source=$2 sample=$3
+seal=$1 data_source=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$data_source" "$scratch/puzzle_data.cpp"
 original=$(sha256sum <"$data_source")
-answer=$(head -c 48 "$sample")
+answer=flag{an_answer_for_the_sealing_tool_test_000001}
 
 # refused EXPECTED_LINE ANSWER_FILE DATA_SOURCE [COMMAND_PREFIX...]
 refused() {
