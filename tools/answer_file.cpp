@@ -57,7 +57,8 @@ std::expected<Answer, std::string> read_answer_file(const std::filesystem::path&
   if (!std::filesystem::is_regular_file(status)) return std::unexpected(name + " is not a regular file");
   const auto size = std::filesystem::file_size(path, error);
   if (error) return std::unexpected("cannot read " + name + ": " + error.message());
-  if (size > kLongestFile) return std::unexpected(name + " has " + std::to_string(size) + " bytes; " + std::string(kRule));
+  if (size > kLongestFile)
+    return std::unexpected(name + " has " + std::to_string(size) + " bytes; " + std::string(kRule));
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected("cannot read " + name + ": " + std::strerror(errno));
   Bytes file(kLongestFile + 1);
