@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir "$scratch/tmp"
 export TMPDIR=$scratch/tmp
 
-answer=flag{a_sample_answer_for_the_hand_out_test_0001}
+answer='flag{a_sample_answer_for_the_hand_out_test_0001}'
 printf '%s\r\n' "$answer" >"$scratch/answer.txt"
 wrong=${answer/0001/0002}
 

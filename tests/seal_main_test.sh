@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$data_source" "$scratch/puzzle_data.cpp"
 original=$(sha256sum <"$data_source")
-answer=flag{an_answer_for_the_sealing_tool_test_000001}
+answer='flag{an_answer_for_the_sealing_tool_test_000001}'
 
 # refused EXPECTED_LINE ANSWER_FILE DATA_SOURCE [COMMAND_PREFIX...]
 refused() {
