@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_file.h"
 #include "util/bytes.h"
 #include "util/crypto.h"
 #include "util/emoji_text.h"
@@ -50,7 +51,12 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string answer() { return read_file(FLAGCHECK_TEST_DATA "/answer.txt"); }
+// The 48 bytes that win, read as the sealing tool reads the answer file.
+std::string answer() {
+  auto answer = flagcheck::read_answer_file(FLAGCHECK_TEST_DATA "/answer.txt");
+  EXPECT_TRUE(answer) << answer.error();
+  return answer ? std::string(answer->input.begin(), answer->input.end()) : std::string();
+}
 
 std::string binary() {
   const char* chosen = std::getenv("FLAGCHECK_BINARY");
@@ -289,8 +295,7 @@ TEST(FlagcheckRun, GivesTheSameLineForTheSameInput) {
 
 TEST(FlagcheckBinary, DoesNotContainTheAnswer) {
   std::string answer_text = answer();
-  ASSERT_EQ(answer_text.back(), '\n');
-  answer_text.pop_back();
+  if (answer_text.ends_with('\n')) answer_text.pop_back();  // the player's Enter
   const std::string contents = read_file(binary());
   ASSERT_FALSE(contents.empty());
   EXPECT_EQ(contents.find(answer_text), std::string::npos);

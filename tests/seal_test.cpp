@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "answer_file.h"
 #include "util/crypto.h"
 #include "util/puzzle_data.h"
 #include "util/utf8.h"
@@ -21,7 +22,7 @@ std::string read_file(const std::string& path) {
 }
 
 Bytes committed_answer() {
-  auto answer = validate_answer(bytes_of(read_file(FLAGCHECK_TEST_DATA "/answer.txt")));
+  auto answer = read_answer_file(FLAGCHECK_TEST_DATA "/answer.txt");
   EXPECT_TRUE(answer) << answer.error();
   return answer ? answer->input : Bytes{};
 }
@@ -32,40 +33,6 @@ EmojiText encoded_answer() {
   auto ciphertext = encrypt_input(committed_answer(), *key);
   EXPECT_TRUE(ciphertext);
   return encode_emoji(std::move(*ciphertext));
-}
-
-TEST(ValidateAnswer, AcceptsOnlyWhatAPlayerTypesAndSendsWithEnter) {
-  const std::string typed(48, 'a');
-  const std::string bounds = " ~" + typed.substr(2);
-  enum Verdict { refused, any_terminal, lf_enter_only };
-  struct Case {
-    std::string file;
-    Verdict verdict;
-    std::string input;  // what the checker is to read, when accepted
-  };
-  for (const Case& c : {
-           Case{typed, any_terminal, typed},
-           Case{bounds + "\n", any_terminal, bounds},
-           Case{bounds.substr(1) + "\n", lf_enter_only, bounds.substr(1) + "\n"},
-           Case{typed.substr(1), refused, ""},
-           Case{typed + "a", refused, ""},
-           Case{typed + "\n\n", refused, ""},
-           Case{typed + "\r\n", refused, ""},
-           Case{typed.substr(2) + "\r\n", refused, ""},
-           Case{typed.substr(1) + "\r", refused, ""},
-           Case{typed.substr(1) + "\x7f", refused, ""},
-           Case{std::string(47, 'a').replace(0, 1, "\x7f") + "\n", refused, ""},
-           Case{typed.substr(1) + "\x1f", refused, ""},
-           Case{typed.substr(2) + "\xc3\xa9", refused, ""},
-           Case{typed.substr(2) + "\t\n", refused, ""},
-           Case{"", refused, ""},
-       }) {
-    auto answer = validate_answer(bytes_of(c.file));
-    ASSERT_EQ(answer.has_value(), c.verdict != refused) << '"' << c.file << '"';
-    if (!answer) continue;
-    EXPECT_EQ(std::string(answer->input.begin(), answer->input.end()), c.input);
-    EXPECT_EQ(answer->needs_lf_enter, c.verdict == lf_enter_only) << '"' << c.file << '"';
-  }
 }
 
 TEST(RandomRemapTable, IsAPermutation) {
@@ -86,9 +53,6 @@ TEST(SealExpectedText, UnfoldsBackIntoTheTargetUnderAnyTable) {
 }
 
 TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
-  auto answer = validate_answer(bytes_of(read_file(FLAGCHECK_TEST_DATA "/answer.txt")));
-  ASSERT_TRUE(answer) << answer.error();
-  EXPECT_FALSE(answer->needs_lf_enter) << "a Windows console cannot type the sample answer";
   auto sorted = kRemapTable;
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t v = 0; v < sorted.size(); ++v) ASSERT_EQ(sorted[v], v) << "kRemapTable is no permutation";

@@ -11,7 +11,6 @@ namespace flagcheck {
 
 namespace {
 
-constexpr std::size_t kAnswerLength = 48;
 constexpr std::size_t kTableRowLength = 8;
 constexpr std::size_t kTextRowLength = 11;
 
@@ -54,18 +53,6 @@ std::string text_rows(std::string_view utf8) {
 }
 
 }  // namespace
-
-std::expected<Answer, std::string> validate_answer(std::span<const std::uint8_t> file) {
-  auto printable = [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; };
-  if (file.size() == kAnswerLength + 1 && file.back() == '\n') file = file.first(kAnswerLength);
-  if (file.size() != kAnswerLength)
-    return std::unexpected("has " + std::to_string(file.size()) + " bytes, not 48 (or 49 with a line end)");
-  const bool needs_lf_enter = file.back() == '\n';
-  auto typed = needs_lf_enter ? file.first(kAnswerLength - 1) : file;
-  if (auto bad = std::find_if_not(typed.begin(), typed.end(), printable); bad != typed.end())
-    return std::unexpected("byte " + std::to_string(bad - typed.begin() + 1) + " is not a printable ASCII character");
-  return Answer{Bytes(file.begin(), file.end()), needs_lf_enter};
-}
 
 std::array<std::uint8_t, 64> random_remap_table() {
   std::array<std::uint8_t, 64> table;

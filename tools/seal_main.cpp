@@ -4,16 +4,17 @@
 //
 // ANSWER_FILE holds the answer as a player types it: 48 printable ASCII
 // characters, with or without a line end after them (or, for a puzzle that
-// no Windows console player will type, 47 and LF). DATA_SOURCE (src/util/puzzle_data.cpp) is rewritten with
-// the same seed and round count, a new random remap table and the expected
-// text sealed for the answer. The answer itself is written nowhere.
+// no Windows console player will type, 47 and LF). DATA_SOURCE
+// (src/util/puzzle_data.cpp) is rewritten with the same seed and round
+// count, a new random remap table and the expected text sealed for the
+// answer. The answer itself is written nowhere.
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "answer_file.h"
 #include "seal.h"
 #include "util/crypto.h"
 #include "util/emoji_text.h"
@@ -26,6 +27,24 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The file written beside DATA_SOURCE, removed unless it took its place.
+class Replacement {
+ public:
+  explicit Replacement(std::filesystem::path path) : path_(std::move(path)) {}
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
+    std::error_code ignored;
+    if (!placed_) std::filesystem::remove(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void placed() { placed_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool placed_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,13 +53,18 @@ int main(int argc, char** argv) {
   const std::filesystem::path answer_path = argv[1];
   const std::filesystem::path source_path = argv[2];
 
-  std::ifstream answer_file(answer_path, std::ios::binary);
-  if (!answer_file) return fail("cannot read " + answer_path.string());
-  Bytes file{std::istreambuf_iterator<char>(answer_file), std::istreambuf_iterator<char>()};
-  auto answer = validate_answer(file);
-  if (!answer)
-    return fail(answer_path.string() + " " + answer.error() +
-                ": the answer must be 48 printable ASCII characters");
+  auto answer = read_answer_file(answer_path);
+  if (!answer) return fail(answer.error());
+  // The data source is replaced by renaming a new file over it, which would
+  // turn a link or a device into a plain file.
+  std::error_code error;
+  const auto source_status = std::filesystem::symlink_status(source_path, error);
+  if (error) return fail("cannot replace " + source_path.string() + ": " + error.message());
+  if (!std::filesystem::is_regular_file(source_status)) return fail(source_path.string() + " is not a regular file");
+  std::filesystem::path temporary = source_path;
+  temporary += ".new";
+  if (std::filesystem::exists(std::filesystem::symlink_status(temporary, error)))
+    return fail(temporary.string() + " is in the way");
   if (answer->needs_lf_enter)
     std::fprintf(stderr,
                  "flagcheck-seal: warning: %s is 47 characters and LF; in a Windows console Enter sends CR LF, "
@@ -56,17 +80,17 @@ int main(int argc, char** argv) {
   auto table = random_remap_table();
   std::string source = puzzle_data_source(kSeedText, kIterationCount, table, seal_expected_text(target, table));
 
-  // Write beside the target and rename, so a failure never leaves half a file.
-  std::filesystem::path temporary = source_path;
-  temporary += ".new";
+  // Written beside the target and renamed, so a failure never leaves half a file.
+  Replacement replacement(temporary);
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(replacement.path(), std::ios::binary | std::ios::trunc);
     out << source;
-    if (!out.flush()) return fail("cannot write " + temporary.string());
+    out.close();
+    if (!out) return fail("cannot write " + replacement.path().string());
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, source_path, error);
+  std::filesystem::rename(replacement.path(), source_path, error);
   if (error) return fail("cannot replace " + source_path.string() + ": " + error.message());
+  replacement.placed();
   std::printf("sealed %s into %s; rebuild flagcheck\n", answer_path.string().c_str(), source_path.string().c_str());
   return 0;
 }

@@ -19,7 +19,8 @@ import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
-const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48);
+// As typed: an answer of 47 characters and LF is typed as those and Enter.
+const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
 const prompt = "👉 Enter your flag: ";
 const deadline = 60_000;
 

@@ -21,7 +21,8 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import puppeteer, { KnownDevices } from "puppeteer-core";
 
 const pageUrl = pathToFileURL(process.env.FLAGCHECK_PAGE).href;
-const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48);
+// As typed: an answer of 47 characters and LF is typed as those and Enter.
+const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
 const prompt = "👉 Enter your flag: ";
 const emojiLine = "[\u{1F600}-\u{1F63F}]{88}\n";
 const deadline = 60_000;

@@ -1,0 +1,73 @@
+#include "answer_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace flagcheck {
+
+namespace {
+
+constexpr std::size_t kAnswerLength = 48;
+// Far more than any answer file, little enough to read whole.
+constexpr std::uintmax_t kLongestFile = 4096;
+constexpr std::string_view kRule =
+    "an answer is 48 printable ASCII characters, with or without a line end after them";
+
+std::string hex(std::uint8_t byte) {
+  char text[5];
+  std::snprintf(text, sizeof text, "0x%02x", byte);
+  return text;
+}
+
+}  // namespace
+
+std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> file) {
+  if (file.empty()) return std::unexpected("is empty; " + std::string(kRule));
+  std::string_view line_end;
+  auto text = file;
+  if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {
+    line_end = "CR LF";
+    text = text.first(text.size() - 2);
+  } else if (text.back() == '\n') {
+    line_end = "LF";
+    text = text.first(text.size() - 1);
+  }
+  auto printable = [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; };
+  if (auto bad = std::find_if_not(text.begin(), text.end(), printable); bad != text.end()) {
+    const std::string where = "byte " + std::to_string(bad - text.begin() + 1);
+    if (*bad == '\n' || *bad == '\r') return std::unexpected("has a line end inside the answer, at " + where);
+    return std::unexpected("has " + hex(*bad) + " at " + where + ", which is not a printable ASCII character");
+  }
+  if (text.size() == kAnswerLength) return Answer{Bytes(text.begin(), text.end()), false};
+  if (text.size() == kAnswerLength - 1 && line_end == "LF") return Answer{Bytes(file.begin(), file.end()), true};
+  if (text.size() == kAnswerLength - 1 && line_end == "CR LF")
+    return std::unexpected("has 47 characters and CR LF; 47 characters must end in LF alone");
+  return std::unexpected("has " + std::to_string(text.size()) + " characters; " + std::string(kRule));
+}
+
+std::expected<Answer, std::string> read_answer_file(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error) return std::unexpected("cannot read " + name + ": " + error.message());
+  if (!std::filesystem::is_regular_file(status)) return std::unexpected(name + " is not a regular file");
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::unexpected("cannot read " + name + ": " + error.message());
+  if (size > kLongestFile)
+    return std::unexpected(name + " has " + std::to_string(size) + " bytes; " + std::string(kRule));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected("cannot read " + name + ": " + std::strerror(errno));
+  Bytes file(kLongestFile + 1);
+  in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (in.bad() || !in.eof()) return std::unexpected("cannot read " + name);
+  file.resize(static_cast<std::size_t>(in.gcount()));
+  auto answer = parse_answer(file);
+  if (!answer) return std::unexpected(name + " " + answer.error());
+  return answer;
+}
+
+}  // namespace flagcheck
