@@ -450,6 +450,18 @@ TEST(FlagcheckAtATerminal, TakesTheRestOfALongLineWithIt) {
   EXPECT_EQ(run.unread(), "") << "left for the shell";
 }
 
+TEST(FlagcheckAtATerminal, DropsTheLinesOfAPasteAfterTheAnswers) {
+  TerminalRun run;
+  expect_prompt_first(run);
+  const std::string paste = as(48) + "\necho INJECTED\nmore notes\n";
+  std::string keys = paste;
+  std::replace(keys.begin(), keys.end(), '\n', '\r');
+  run.type(keys);
+  EXPECT_EQ(run.wait_for_exit(), 0);
+  EXPECT_EQ(run.screen(), kPrompt + on_screen(paste + kLineFor48As + kFailureLine));
+  EXPECT_EQ(run.unread(), "") << "left for the shell";
+}
+
 TEST(FlagcheckAtATerminal, WaitsForASecondLineWithoutAskingAgain) {
   const std::string first = "flag{", second = std::string(41, 'x');
   TerminalRun run;

@@ -7,7 +7,9 @@
 flagcheck_test(streams_wasi_test)
 
 include(native_harness.cmake)
-# Every case but one: OpenSSL for WASI loads no configuration file, as the
-# module can open no file, so OPENSSL_CONF cannot take SHA-512 away from it.
+# Every case but two: OpenSSL for WASI loads no configuration file, as the
+# module can open no file, so OPENSSL_CONF cannot take SHA-512 away from it;
+# and WASI has no call that drops a terminal's input, so the lines of a paste
+# after the answer's stay for the shell.
 flagcheck_launched_test(flagcheck_wasm LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR}
-  FILTER "-*/OpenSslWithoutSha512")
+  FILTER "-*/OpenSslWithoutSha512:FlagcheckAtATerminal.DropsTheLinesOfAPasteAfterTheAnswers")

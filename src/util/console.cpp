@@ -30,7 +30,11 @@ LineBuffer& standard_output() {
 
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer) {
   static ReadAhead standard_input(kStdinBufferSize);
-  return standard_input.read_exact([](std::span<std::uint8_t> held) { return read_stdin_some(held); }, buffer);
+  auto read = standard_input.read_exact([](std::span<std::uint8_t> held) { return read_stdin_some(held); }, buffer);
+  // The rest of the answer's line went with the read; later lines of a paste
+  // go here, before the shell can take them for commands.
+  if (read) discard_typed_input();
+  return read;
 }
 
 void print(std::string_view text) { static_cast<void>(standard_output().write(text)); }

@@ -20,6 +20,7 @@ using ReadSome = std::function<std::expected<std::size_t, IoError>(std::span<std
 
 // Fills the whole buffer from standard input's read-ahead buffer, or fails;
 // an end of input before it is full fails as an unexpected end of input.
+// Once it is full, what else was typed at a terminal is dropped.
 std::expected<void, IoError> read_stdin_exact(std::span<std::uint8_t> buffer);
 
 // Places text in standard output's buffer; a failure shows at the next flush.

@@ -22,9 +22,10 @@ void prepare_standard_streams();
 // reads as its end.
 std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer);
 
-// Drops what was typed at standard input's console and not yet handed to the
-// run, so that the next read waits for new typing. Where a terminal is not
-// the program's own window, nothing is ever dropped.
+// Drops what was typed at standard input's terminal or console and not yet
+// handed to the run: the lines of a paste after the answer's, which the shell
+// would otherwise run once the program has ended, or keys pressed before the
+// closing wait. Input from a file or a pipe is left alone.
 void discard_typed_input();
 
 // Writes all the bytes, or fails. With no such stream at all, every write

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,8 +56,10 @@ std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buff
   }
 }
 
-// A terminal here outlives the program, and the closing wait never runs.
-void discard_typed_input() {}
+// On anything but a terminal this fails with ENOTTY and drops nothing. The
+// run has just read from the terminal, so its process group is in the
+// foreground and may flush it.
+void discard_typed_input() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
 
 std::expected<void, IoError> write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 

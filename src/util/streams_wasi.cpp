@@ -47,7 +47,8 @@ std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buff
   }
 }
 
-// A WASI program has no console window whose closing it waits for.
+// WASI has no call that drops a terminal's input, and no console window
+// whose closing it waits for.
 void discard_typed_input() {}
 
 std::expected<void, IoError> write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }

@@ -48,26 +48,26 @@ bool is_console(HANDLE handle) {
 // it next, the shell included; the caller's span may be smaller than the line
 // decoded (a unit can give three bytes), so the rest waits here and is handed
 // out before the console is read again.
-struct ReadAhead {
+struct LineRest {
   std::string bytes;
   std::size_t handed_out = 0;
 };
 
-ReadAhead& console_read_ahead() {
-  static ReadAhead read_ahead;
-  return read_ahead;
+LineRest& console_line_rest() {
+  static LineRest rest;
+  return rest;
 }
 
-std::size_t hand_out(ReadAhead& read_ahead, std::span<std::uint8_t> buffer) {
-  const std::size_t n = std::min(read_ahead.bytes.size() - read_ahead.handed_out, buffer.size());
-  std::copy_n(read_ahead.bytes.begin() + static_cast<std::ptrdiff_t>(read_ahead.handed_out), n, buffer.begin());
-  read_ahead.handed_out += n;
+std::size_t hand_out(LineRest& rest, std::span<std::uint8_t> buffer) {
+  const std::size_t n = std::min(rest.bytes.size() - rest.handed_out, buffer.size());
+  std::copy_n(rest.bytes.begin() + static_cast<std::ptrdiff_t>(rest.handed_out), n, buffer.begin());
+  rest.handed_out += n;
   return n;
 }
 
 std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::uint8_t> buffer) {
-  ReadAhead& read_ahead = console_read_ahead();
-  if (read_ahead.handed_out < read_ahead.bytes.size()) return hand_out(read_ahead, buffer);
+  LineRest& rest = console_line_rest();
+  if (rest.handed_out < rest.bytes.size()) return hand_out(rest, buffer);
   static ConsoleInputDecoder decoder;
   // Ctrl-Z ends the read the moment it is typed, rather than at Enter.
   CONSOLE_READCONSOLE_CONTROL control{sizeof control, 0, 1UL << kCtrlZ, 0};
@@ -93,8 +93,8 @@ std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::u
     }
     switch (next_console_read_step(read)) {
       case ConsoleReadStep::deliver:
-        read_ahead = {std::move(input->bytes), 0};
-        return hand_out(read_ahead, buffer);
+        rest = {std::move(input->bytes), 0};
+        return hand_out(rest, buffer);
       case ConsoleReadStep::repeat:
         continue;
       case ConsoleReadStep::end_of_input:
@@ -197,9 +197,9 @@ ConsoleAttachment query_console() {
 }
 
 // Key presses that no read has taken wait in the console's input queue; the
-// rest of a line that a read took waits in the read-ahead.
+// rest of a line that a read took waits in console_line_rest().
 void discard_typed_input() {
-  console_read_ahead() = {};
+  console_line_rest() = {};
   ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HANDLE));
 }
 
