@@ -27,31 +27,46 @@ function end(message) {
   status.textContent = message;
 }
 
-const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" })));
-
-worker.onmessage = ({ data }) => {
-  switch (data.type) {
-    case "output":
-      show(decoders[data.fd].decode(data.bytes, { stream: true }), data.fd === 2 ? "stderr" : "");
-      break;
-    case "exit":
-      end(`[flagcheck ended with exit status ${data.code}]`);
-      break;
-    case "crash":
-      show(`flagcheck stopped: ${data.message}\n`, "stderr");
-      end("[flagcheck stopped]");
-      break;
-  }
-};
-// An error in the worker's own script has a message; a worker that the
-// browser, or a site's security policy, did not let start has none.
-worker.onerror = (event) => {
-  const reason = event.message ||
-    "the browser, or the security policy of the site that serves this page, did not let the page start its worker";
-  show(`flagcheck could not start: ${reason}\n`, "stderr");
+// A worker that the browser, or a site's security policy, does not let
+// start: WebKit refuses it at once, Chromium and Firefox later, with an error
+// event whose message is empty.
+function cannotStart(reason) {
+  show(`flagcheck could not start: ${reason ||
+    "the browser, or the security policy of the site that serves this page, did not let the page start its worker"}\n`,
+       "stderr");
   end("[flagcheck stopped]");
-};
-worker.postMessage({ type: "start", program: document.getElementById("program").textContent });
+}
+
+function startWorker() {
+  try {
+    return new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" })));
+  } catch {
+    cannotStart();
+    return null;
+  }
+}
+
+const worker = startWorker();
+if (worker) {
+  worker.onmessage = ({ data }) => {
+    switch (data.type) {
+      case "output":
+        show(decoders[data.fd].decode(data.bytes, { stream: true }), data.fd === 2 ? "stderr" : "");
+        break;
+      case "exit":
+        end(`[flagcheck ended with exit status ${data.code}; reload the page to run it again]`);
+        break;
+      case "crash":
+        show(`flagcheck stopped: ${data.message}\n`, "stderr");
+        end("[flagcheck stopped]");
+        break;
+    }
+  };
+  // An error in the worker's own script has a message.
+  worker.onerror = (event) => cannotStart(event.message);
+  worker.postMessage({ type: "start", program: document.getElementById("program").textContent });
+  line.focus();
+}
 
 // Enter sends the line and its line end. Ctrl-D, or Ctrl-Z as in a Windows
 // console, sends what is typed without a line end, and on its own ends the
@@ -69,4 +84,3 @@ line.addEventListener("keydown", (event) => {
 terminal.addEventListener("click", () => {
   if (!window.getSelection().toString()) line.focus();
 });
-line.focus();

@@ -75,7 +75,7 @@ async function ending(page) {
 
 function assertWon({ output, status }) {
   assert.ok(output.endsWith("🥳 You got it!\n"), output);
-  assert.equal(status, "[flagcheck ended with exit status 0]");
+  assert.equal(status, "[flagcheck ended with exit status 0; reload the page to run it again]");
 }
 
 // A directive of the page's own policy, without its name.
@@ -142,6 +142,7 @@ describe("served by a web site", () => {
     },
     "/default-src-self": { "Content-Security-Policy": "default-src 'self'" },
     "/worker-src-self": { "Content-Security-Policy": "worker-src 'self'" },
+    "/trusted-types": { "Content-Security-Policy": "require-trusted-types-for 'script'" },
     "/no-wasm-unsafe-eval": {
       "Content-Security-Policy": `script-src 'self' ${ownDirective("script-src").replace(" 'wasm-unsafe-eval'", "")}; ` +
                                  "worker-src blob:",
@@ -189,6 +190,17 @@ describe("served by a web site", () => {
 
   test("worker-src 'self' keeps the worker from starting, and the page says so", async () => {
     const page = await open(session.browser, `${origin}/worker-src-self`);
+    assert.deepEqual(await ending(page), {
+      output: "flagcheck could not start: the browser, or the security policy of the site that serves this page, " +
+              "did not let the page start its worker\n",
+      status: "[flagcheck stopped]",
+    });
+  });
+
+  // Trusted Types refuse the worker at once, as WebKit refuses a worker
+  // that worker-src forbids: the page must still say so.
+  test("Trusted Types refuse the worker at once, and the page says so", async () => {
+    const page = await open(session.browser, `${origin}/trusted-types`);
     assert.deepEqual(await ending(page), {
       output: "flagcheck could not start: the browser, or the security policy of the site that serves this page, " +
               "did not let the page start its worker\n",

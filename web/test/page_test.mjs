@@ -193,7 +193,7 @@ const keydown = (page, init) => page.evaluate((init) => {
 
 function assertEnded({ output, status }, pattern, code) {
   assert.match(output, new RegExp(`^${pattern}$`, "u"));
-  assert.equal(status, `[flagcheck ended with exit status ${code}]`);
+  assert.equal(status, `[flagcheck ended with exit status ${code}; reload the page to run it again]`);
 }
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
