@@ -39,6 +39,7 @@ TEST(ParseAnswer, RefusesAnythingElseSayingWhatIsWrong) {
     std::string file;
     std::string error;
   };
+  const std::string stray = "; only one, at the end of the file, may follow the answer";
   for (const Case& c : {
            Case{"", "is empty" + rule},
            Case{typed.substr(1), "has 47 characters" + rule},
@@ -46,10 +47,10 @@ TEST(ParseAnswer, RefusesAnythingElseSayingWhatIsWrong) {
            Case{typed + "a\n", "has 49 characters" + rule},
            Case{typed.substr(2) + "\n", "has 46 characters" + rule},
            Case{typed.substr(1) + "\r\n", "has 47 characters and CR LF; 47 characters must end in LF alone"},
-           Case{typed + "\n\n", "has a line end inside the answer, at byte 49"},
-           Case{typed + "\n\r\n", "has a line end inside the answer, at byte 49"},
-           Case{typed + "\r", "has a line end inside the answer, at byte 49"},
-           Case{typed.substr(1) + "\r", "has a line end inside the answer, at byte 48"},
+           Case{typed + "\n\n", "has a stray line end at byte 49" + stray},
+           Case{typed + "\n\r\n", "has a stray line end at byte 49" + stray},
+           Case{typed + "\r", "has a stray line end at byte 49" + stray},
+           Case{typed.substr(1) + "\r", "has a stray line end at byte 48" + stray},
            Case{typed.substr(1) + "\x7f", "has 0x7f at byte 48, which is not a printable ASCII character"},
            Case{typed.substr(1).insert(0, 1, '\x1f'), "has 0x1f at byte 1, which is not a printable ASCII character"},
            Case{typed.substr(2) + "\xc3\xa9", "has 0xc3 at byte 47, which is not a printable ASCII character"},

@@ -41,6 +41,10 @@ refused "$scratch/fifo is not a regular file" "$scratch/answer.txt" "$scratch/fi
 refused "$scratch/link.cpp is not a regular file" "$scratch/answer.txt" "$scratch/link.cpp"
 refused "$scratch/directory is not a regular file" "$scratch/answer.txt" "$scratch/directory"
 refused "cannot replace $scratch/missing.cpp: No such file or directory" "$scratch/answer.txt" "$scratch/missing.cpp"
+echo '# notes' >"$scratch/notes.md"
+refused "$scratch/notes.md is not puzzle data that flagcheck-seal wrote (src/util/puzzle_data.cpp)" \
+  "$scratch/answer.txt" "$scratch/notes.md"
+[ "$(cat "$scratch/notes.md")" = '# notes' ] || fail "a file that is no puzzle data was changed"
 [ ! -e "$scratch/fifo.new" ] && [ ! -e "$scratch/directory.new" ] && [ -p "$scratch/fifo" ] ||
   fail "a refused data source was touched"
 

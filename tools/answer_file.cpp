@@ -39,7 +39,7 @@ std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> fi
   auto printable = [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; };
   if (auto bad = std::find_if_not(text.begin(), text.end(), printable); bad != text.end()) {
     const std::string where = "byte " + std::to_string(bad - text.begin() + 1);
-    if (*bad == '\n' || *bad == '\r') return std::unexpected("has a line end inside the answer, at " + where);
+    if (*bad == '\n' || *bad == '\r') return std::unexpected("has a stray line end at " + where + "; only one, at the end of the file, may follow the answer");
     return std::unexpected("has " + hex(*bad) + " at " + where + ", which is not a printable ASCII character");
   }
   if (text.size() == kAnswerLength) return Answer{Bytes(text.begin(), text.end()), false};

@@ -77,7 +77,7 @@ std::string seal_expected_text(const EmojiText& target, std::span<const std::uin
 
 std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,
                                std::span<const std::uint8_t, 64> table, std::string_view expected_text) {
-  return "// Written by flagcheck-seal. The four values only work together: reseal\n"
+  return std::string(kPuzzleDataMark) + " The four values only work together: reseal\n"
          "// rather than edit them.\n"
          "#include \"util/puzzle_data.h\"\n"
          "\n"

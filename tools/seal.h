@@ -17,7 +17,12 @@ std::array<std::uint8_t, 64> random_remap_table();
 // into `target`: every re-mapping undone, last step first.
 std::string seal_expected_text(const EmojiText& target, std::span<const std::uint8_t, 64> table);
 
-// The whole source file that holds the puzzle data.
+// How the puzzle data's source file begins, and nothing else that the tool
+// is asked to replace does.
+constexpr std::string_view kPuzzleDataMark = "// Written by flagcheck-seal.";
+
+// The whole source file that holds the puzzle data, beginning with
+// kPuzzleDataMark.
 std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,
                                std::span<const std::uint8_t, 64> table, std::string_view expected_text);
 

@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
   const auto source_status = std::filesystem::symlink_status(source_path, error);
   if (error) return fail("cannot replace " + source_path.string() + ": " + error.message());
   if (!std::filesystem::is_regular_file(source_status)) return fail(source_path.string() + " is not a regular file");
+  // A slip of the second argument must not turn some other file into C++.
+  std::string start(kPuzzleDataMark.size(), '\0');
+  std::ifstream existing(source_path, std::ios::binary);
+  if (!existing.read(start.data(), static_cast<std::streamsize>(start.size())) || start != kPuzzleDataMark)
+    return fail(source_path.string() + " is not puzzle data that flagcheck-seal wrote (src/util/puzzle_data.cpp)");
   std::filesystem::path temporary = source_path;
   temporary += ".new";
   if (std::filesystem::exists(std::filesystem::symlink_status(temporary, error)))
