@@ -125,11 +125,13 @@ for file in "${handed_out[@]}" SHA256SUMS; do
   if grep -q -a -F "${answer:5:42}" "$file"; then fail "$file holds the answer"; fi
 done
 
-# The page, with the answer and a one-character change of it, in Chromium.
+# The page, with the answer and a one-character change of it, in Chromium;
+# what piped input gives, from the module handed out beside it.
 for artifact in "${artifacts[@]}"; do
   [[ $artifact == *.html ]] || continue
   [ -d "$repo/web/node_modules" ] || (cd "$repo/web" && npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
-  FLAGCHECK_PAGE=$PWD/$artifact FLAGCHECK_ANSWER=$scratch/answer.txt node --test "$repo/web/test/page_test.mjs" \
+  FLAGCHECK_PAGE=$PWD/$artifact FLAGCHECK_PROGRAM=$PWD/${artifact%.html}-wasm32-wasi.wasm \
+    FLAGCHECK_ANSWER=$scratch/answer.txt node --test "$repo/web/test/page_test.mjs" \
     >"$scratch/page.log" 2>&1 || { cat "$scratch/page.log" >&2; fail "$artifact failed in Chromium"; }
 done
 
