@@ -197,12 +197,15 @@ const keydown = (page, init) => page.evaluate((init) => {
   document.getElementById("line").dispatchEvent(event);
 }, init);
 
-// A paste as the browser delivers it, with the caret where it is.
+// A paste as the browser delivers it, with the caret where it is. Its data
+// is set on the event itself: Firefox gives an event that a script makes an
+// empty copy of the data that it was made with.
 const paste = (page, text) => page.evaluate((text) => {
   const clipboardData = new DataTransfer();
   clipboardData.setData("text/plain", text);
-  document.getElementById("line").dispatchEvent(new ClipboardEvent("paste", { bubbles: true, cancelable: true,
-                                                                               clipboardData }));
+  const event = new ClipboardEvent("paste", { bubbles: true, cancelable: true });
+  Object.defineProperty(event, "clipboardData", { value: clipboardData });
+  document.getElementById("line").dispatchEvent(event);
 }, text);
 
 // Puts the caret after the first `offset` characters of the typed line.
