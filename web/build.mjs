@@ -33,8 +33,20 @@ async function bundle(entry, define = {}) {
   return result.outputFiles[0].text;
 }
 
+// The verdict lines as the program writes them, taken from its own source,
+// for the page to tell a right answer from a wrong one.
+const driver = await readFile(fileURLToPath(new URL("../src/main.cpp", import.meta.url)), "utf8");
+function verdictLine(name) {
+  const line = driver.match(new RegExp(`\\b${name} = "([^"\\\\]*)";`));
+  if (!line) throw new Error(`src/main.cpp has no ${name} for the page`);
+  return `${line[1]}\n`;
+}
+
 const worker = await bundle("worker.js");
-const script = await bundle("page.js", { WORKER_SOURCE: JSON.stringify(worker) });
+const script = await bundle("page.js", {
+  WORKER_SOURCE: JSON.stringify(worker),
+  VERDICT_LINES: JSON.stringify({ right: verdictLine("kSuccessLine"), wrong: verdictLine("kFailureLine") }),
+});
 // Either would end or change the inline script early.
 if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </script or <!--");
 

@@ -2,7 +2,8 @@
 // UTF-8 bytes that flagcheck reads, by the rules of a console that exchanges
 // UTF-16 (src/util/console_text.cpp): a surrogate pair may arrive split
 // across two reads, a surrogate without its partner is invalid data, and a
-// Ctrl-Z ends the read it arrives in and is dropped with whatever follows it.
+// Ctrl-Z ends the read it arrives in and is dropped; what follows it in the
+// same console read is the next read's.
 
 export const CTRL_Z = "\x1A";
 
@@ -26,25 +27,29 @@ function appendUtf8(out, c) {
 export class ConsoleInputDecoder {
   #pendingHigh = 0;
 
-  // The read's bytes and whether a Ctrl-Z ended it, or null for invalid data.
+  // What the program reads from one console read, in order: the bytes of
+  // each read and whether a Ctrl-Z ended it, and null, last, for invalid data.
   decode(units) {
-    const bytes = [];
+    const reads = [];
+    let bytes = [];
     for (let i = 0; i < units.length; ++i) {
       const unit = units.charCodeAt(i);
       if (this.#pendingHigh !== 0) {
-        if (!isLowSurrogate(unit)) return null;
+        if (!isLowSurrogate(unit)) return [...reads, null];
         appendUtf8(bytes, 0x10000 + ((this.#pendingHigh - 0xd800) << 10) + (unit - 0xdc00));
         this.#pendingHigh = 0;
       } else if (unit === CTRL_Z.charCodeAt(0)) {
-        return { bytes: Uint8Array.from(bytes), ctrlZ: true };
+        reads.push({ bytes: Uint8Array.from(bytes), ctrlZ: true });
+        bytes = [];
+        if (i + 1 === units.length) return reads;
       } else if (isHighSurrogate(unit)) {
         this.#pendingHigh = unit;
       } else if (isLowSurrogate(unit)) {
-        return null;
+        return [...reads, null];
       } else {
         appendUtf8(bytes, unit);
       }
     }
-    return { bytes: Uint8Array.from(bytes), ctrlZ: false };
+    return [...reads, { bytes: Uint8Array.from(bytes), ctrlZ: false }];
   }
 }

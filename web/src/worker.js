@@ -25,17 +25,17 @@ class ConsoleStdin {
 
   // One console read: a typed line with its line end, or text ended by Ctrl-Z.
   take(units) {
-    const read = this.#decoder.decode(units);
-    if (read === null) {
-      this.#reads.push({ invalid: true });
-    } else if (read.bytes.length > 0) {
-      this.#reads.push({ bytes: read.bytes });
-    } else if (read.ctrlZ) {
-      this.#reads.push({ end: true });
-    } else {
-      return; // only the first half of a pair, which waits for the next read
+    for (const read of this.#decoder.decode(units)) {
+      if (read === null) {
+        this.#reads.push({ invalid: true });
+      } else if (read.bytes.length > 0) {
+        this.#reads.push({ bytes: read.bytes });
+      } else if (read.ctrlZ) {
+        this.#reads.push({ end: true });
+      }
+      // Nothing else is read: only the first half of a pair, which waits for the next read.
     }
-    this.#wake();
+    if (this.#reads.length > 0) this.#wake();
   }
 
   // Resolves once there is something to read.

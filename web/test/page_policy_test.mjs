@@ -75,7 +75,7 @@ async function ending(page) {
 
 function assertWon({ output, status }) {
   assert.ok(output.endsWith("🥳 You got it!\n"), output);
-  assert.equal(status, "[flagcheck ended with exit status 0; reload the page to run it again]");
+  assert.equal(status, "[The answer is right. flagcheck has ended; reload the page to run it again]");
 }
 
 // A directive of the page's own policy, without its name.

@@ -1,7 +1,8 @@
 // flagcheck.html in a headless browser, opened from disk as a player opens
 // it: the prompt shows before anything is typed, the answer wins, anything
-// else loses or ends in the error line, keys mean the same on any layout,
-// and nothing is ever fetched.
+// else loses or ends in the error line, keys mean what their letters say on
+// any layout, a paste is typed, the status line says how the run ended, and
+// nothing is ever fetched.
 //
 //   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt \
 //   FLAGCHECK_PROGRAM=build/wasm/flagcheck.wasm node --test page_test.mjs
@@ -74,6 +75,7 @@ async function launchPuppeteer() {
         waitFor: (fn, ...args) => page.waitForFunction(fn, { timeout: deadline }, ...args),
         type: (text) => page.type("#line", text),
         enter: () => page.keyboard.press("Enter"),
+        click: (selector) => page.click(selector),
         async ctrl(key) {
           await page.keyboard.down("Control");
           await page.keyboard.press(key);
@@ -152,6 +154,10 @@ async function launchWebKit() {
           await session("POST", `/element/${Object.values(element)[0]}/value`, { text });
         },
         enter: () => keys({ type: "keyDown", value: "\uE007" }, { type: "keyUp", value: "\uE007" }),
+        async click(selector) {
+          const element = await session("POST", "/element", { using: "css selector", value: selector });
+          await session("POST", `/element/${Object.values(element)[0]}/click`, {});
+        },
         ctrl: (key) => keys({ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: key },
                             { type: "keyUp", value: key }, { type: "keyUp", value: "\uE009" }),
         close: async () => {},
@@ -191,9 +197,38 @@ const keydown = (page, init) => page.evaluate((init) => {
   document.getElementById("line").dispatchEvent(event);
 }, init);
 
-function assertEnded({ output, status }, pattern, code) {
+// A paste as the browser delivers it, with the caret where it is. Its data
+// is set on the event itself: Firefox gives an event that a script makes an
+// empty copy of the data that it was made with.
+const paste = (page, text) => page.evaluate((text) => {
+  const clipboardData = new DataTransfer();
+  clipboardData.setData("text/plain", text);
+  const event = new ClipboardEvent("paste", { bubbles: true, cancelable: true });
+  Object.defineProperty(event, "clipboardData", { value: clipboardData });
+  document.getElementById("line").dispatchEvent(event);
+}, text);
+
+// Puts the caret after the first `offset` characters of the typed line.
+const caretAt = (page, offset) => page.evaluate((offset) => {
+  const caret = document.createRange();
+  caret.setStart(document.getElementById("line").firstChild, offset);
+  window.getSelection().removeAllRanges();
+  window.getSelection().addRange(caret);
+}, offset);
+
+// The status line for each way a run ends.
+const statuses = {
+  right: "[The answer is right. flagcheck has ended; reload the page to run it again]",
+  wrong: "[The answer is wrong. flagcheck has ended; reload the page to try again]",
+  error: "[flagcheck ended with an error and gave no verdict; reload the page to try again]",
+};
+
+// The output as the program wrote it, the status line in words, and focus
+// on the status line, where a screen reader reads it.
+async function assertEnded(page, { output, status }, pattern, outcome) {
   assert.match(output, new RegExp(`^${pattern}$`, "u"));
-  assert.equal(status, `[flagcheck ended with exit status ${code}; reload the page to run it again]`);
+  assert.equal(status, statuses[outcome]);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "status");
 }
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
@@ -205,33 +240,63 @@ describe(`in ${browserName}, as at a terminal`, () => {
   before(async () => { session = await launch(); });
   after(async () => { await session.close(); });
 
-  // Each run: what is typed, then the pattern of the whole output and the status.
+  // Each run: what is typed, then the pattern of the whole output and how it ended.
   const runs = [
     ["the answer and Enter win", async (page) => { await page.type(answer); await page.enter(); },
-     () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0],
+     () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
     ["one character changed loses", async (page) => { await page.type(changed); await page.enter(); },
-     () => `${escape(prompt + changed)}\n${emojiLine}🤯 Try again!\n`, 0],
+     () => `${escape(prompt + changed)}\n${emojiLine}🤯 Try again!\n`, "wrong"],
     // The line end is the 48th byte, a line feed as in a pipe: the same
     // emoji as the piped program's.
     ["47 characters and Enter give the line of those and a line feed", async (page) => {
        await page.type(answer.slice(0, 47));
        await page.enter();
-     }, () => escape(prompt + answer.slice(0, 47) + "\n" + piped(answer.slice(0, 47) + "\n")), 0],
+     }, () => escape(prompt + answer.slice(0, 47) + "\n" + piped(answer.slice(0, 47) + "\n")), "wrong"],
     ["47 characters and the end of input are too few", async (page) => {
        await page.type(answer.slice(0, 47));
        await page.ctrl("d");
        await page.ctrl("d");
-     }, () => `${escape(prompt + answer.slice(0, 47))}${endOfInput}`, 1],
-    ["Ctrl-Z on its own ends the input", (page) => page.ctrl("z"), () => `${escape(prompt)}${endOfInput}`, 1],
+     }, () => `${escape(prompt + answer.slice(0, 47))}${endOfInput}`, "error"],
+    // What a phone's keyboard lacks, with the same rules.
+    ["47 characters and the Ctrl-D key twice are too few", async (page) => {
+       await page.type(answer.slice(0, 47));
+       await page.click("#ctrl-d");
+       await page.click("#ctrl-d");
+     }, () => `${escape(prompt + answer.slice(0, 47))}${endOfInput}`, "error"],
+    ["Ctrl-Z on its own ends the input", (page) => page.ctrl("z"), () => `${escape(prompt)}${endOfInput}`, "error"],
     ["a line ending in half a surrogate pair is invalid", async (page) => {
-       await page.evaluate(() => { document.getElementById("line").value = "flag{\uD83D"; });
+       await page.evaluate(() => { document.getElementById("line").textContent = "flag{\uD83D"; });
        await page.enter();
-     }, () => `${escape(prompt)}flag\\{.\nError: invalid data: console input is not valid UTF-16\n`, 1],
-    // Keys by their place: Ctrl and the key where D is, whatever it gives.
-    ["Ctrl-D on a Cyrillic layout ends the input", (page) => keydown(page, { key: "в", code: "KeyD", ctrlKey: true }),
-     () => `${escape(prompt)}${endOfInput}`, 1],
-    ["Ctrl-D with Caps Lock ends the input", (page) => keydown(page, { key: "D", code: "KeyD", ctrlKey: true }),
-     () => `${escape(prompt)}${endOfInput}`, 1],
+     }, () => `${escape(prompt)}flag\\{.\nError: invalid data: console input is not valid UTF-16\n`, "error"],
+    // Keys by the letter that the layout gives, or where it gives no Latin
+    // letter, by their place.
+    ...[["Ctrl-D on a Cyrillic layout", { key: "в", code: "KeyD" }],
+        ["Ctrl-Z on a Greek layout", { key: "ζ", code: "KeyZ" }],
+        ["Ctrl-D with Caps Lock", { key: "D", code: "KeyD" }],
+        ["Ctrl-D on Dvorak", { key: "d", code: "KeyH" }],
+        ["Ctrl-Z on AZERTY", { key: "z", code: "KeyW" }]].map(([name, key]) => [
+      `${name} ends the input`, (page) => keydown(page, { ...key, ctrlKey: true }),
+      () => `${escape(prompt)}${endOfInput}`, "error"]),
+    ["Ctrl and another letter in the place of D or Z ends nothing", async (page) => {
+       await keydown(page, { key: "e", code: "KeyD", ctrlKey: true }); // Dvorak
+       await keydown(page, { key: "w", code: "KeyZ", ctrlKey: true }); // AZERTY
+       await page.type(answer);
+       await page.enter();
+     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+    // A paste is typed: each line end sends the line before it, CR LF being
+    // one, and what follows the last stays on the line.
+    ["a pasted answer and its line end win", (page) => paste(page, `${answer}\n`),
+     () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+    ["pasted lines are sent one by one, what follows the last stays typed", async (page) => {
+       await paste(page, `ab\r\ncd\n${answer.slice(0, 20)}`);
+       await page.type(answer.slice(20));
+       await page.enter();
+     }, () => escape(prompt + "ab\ncd\n" + answer + "\n" + piped(`ab\ncd\n${answer}\n`)), "wrong"],
+    ["a paste goes in at the caret, and its line end sends all the line", async (page) => {
+       await page.type(answer.slice(0, 10) + answer.slice(20));
+       await caretAt(page, 10);
+       await paste(page, `${answer.slice(10, 20)}\n`);
+     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
     // An Enter that only confirms an input method's composition sends nothing:
     // were the first half sent, the answer would be broken by a line end.
     ["an Enter that ends a composition is not a line end", async (page) => {
@@ -240,9 +305,9 @@ describe(`in ${browserName}, as at a terminal`, () => {
        await keydown(page, { key: "Enter", code: "Enter", keyCode: 229 }); // as Safari sends it
        await page.type(answer.slice(24));
        await page.enter();
-     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0],
+     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
   ];
-  for (const [name, type, pattern, code] of runs) {
+  for (const [name, type, pattern, outcome] of runs) {
     test(name, async () => {
       const page = await session.open();
       // The prompt is there with nothing typed: the program waits for input,
@@ -250,7 +315,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
       await waitForOutput(page, prompt);
       if (page.workers) assert.equal(page.workers(), 1); // not to be seen through WebDriver
       await type(page);
-      assertEnded(await ending(page), pattern(), code);
+      await assertEnded(page, await ending(page), pattern(), outcome);
       assert.deepEqual(page.requests(), []);
       await page.close();
     });
@@ -260,8 +325,22 @@ describe(`in ${browserName}, as at a terminal`, () => {
     const page = await session.open();
     await page.type(answer);
     await page.enter();
-    assertEnded(await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}🥳 You got it!\n|${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0);
+    await assertEnded(page, await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}🥳 You got it!\n|` +
+                                                `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right");
     assert.deepEqual(page.requests(), []);
+    await page.close();
+  });
+
+  test("the input line shows where focus is, empty or not", async () => {
+    const page = await session.open();
+    await waitForOutput(page, prompt);
+    assert.deepEqual(await page.evaluate(() => {
+      const line = document.getElementById("line");
+      const style = getComputedStyle(line);
+      return { focused: document.activeElement === line,
+               outlined: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0,
+               wide: line.getBoundingClientRect().width > 0 };
+    }), { focused: true, outlined: true, wide: true });
     await page.close();
   });
 });
@@ -272,12 +351,14 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
   after(async () => { await session.close(); });
 
   // What a screen reader is given: the output as a polite live region that
-  // holds the prompt, and the input line by its name.
-  test("the output is a live region and the input line has a name", async () => {
+  // holds the prompt, the input line named by the prompt, and the emoji line
+  // as one image named by its count, with no emoji of it read out.
+  test("the output is a live region, the prompt names the input, the emoji line is one image", async () => {
     const page = await session.open();
     await waitForOutput(page, prompt);
     const client = await page.page.createCDPSession();
-    const { nodes } = await client.send("Accessibility.getFullAXTree");
+    const tree = async () => (await client.send("Accessibility.getFullAXTree")).nodes;
+    let nodes = await tree();
     const byId = new Map(nodes.map((node) => [node.nodeId, node]));
     const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
     const log = nodes.find((node) => node.role?.value === "log");
@@ -290,11 +371,23 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     while (ancestor && ancestor !== log) ancestor = byId.get(ancestor.parentId);
     assert.equal(ancestor, log, "the prompt is outside the live region");
     const line = nodes.find((node) => node.role?.value === "textbox");
-    assert.equal(line?.name?.value, "input to flagcheck");
+    assert.equal(line?.name?.value, prompt);
+
+    await page.type(answer);
+    await page.enter();
+    await ending(page);
+    nodes = await tree();
+    const images = nodes.filter((node) => node.role?.value === "image");
+    assert.deepEqual(images.map((node) => node.name?.value), ["a line of 88 emoji"]);
+    const spoken = nodes.filter((node) => node.role?.value === "StaticText" && !node.ignored)
+                        .map((node) => node.name?.value);
+    assert.ok(spoken.every((name) => !/[\u{1F600}-\u{1F63F}]/u.test(name)), spoken.join("|"));
+    assert.ok(spoken.includes("🥳 You got it!\n") || spoken.includes("🥳 You got it!"), spoken.join("|"));
     await page.close();
   });
 
-  test("on a phone's 390-pixel screen the page fits and Enter sends the line", async () => {
+  test("on a phone's 390-pixel screen the page fits, the typed line wraps after the prompt, and Enter sends it",
+       async () => {
     const phone = KnownDevices["iPhone 12"];
     assert.equal(phone.viewport.width, 390);
     const page = await session.open(pageUrl, (page) => page.emulate(phone));
@@ -308,8 +401,23 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     await waitForOutput(page, prompt);
     assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     await page.type(answer);
+    // As at a terminal: the typed line goes on from the prompt's line and
+    // wraps at the screen's edge, so that all of it is in sight; the Ctrl-D
+    // key is on the screen too.
+    assert.deepEqual(await page.evaluate(() => {
+      const terminal = document.getElementById("terminal").getBoundingClientRect();
+      const promptLine = [...document.getElementById("output").getClientRects()].at(-1);
+      const typed = [...document.getElementById("line").getClientRects()];
+      const key = document.getElementById("ctrl-d").getBoundingClientRect();
+      return { afterThePrompt: typed[0].top < promptLine.bottom && typed[0].bottom > promptLine.top,
+               wraps: typed.length > 1,
+               inSight: typed.every((box) => box.left >= terminal.left && box.right <= terminal.right &&
+                                             box.bottom <= window.innerHeight),
+               keyInSight: key.width > 0 && key.right <= window.innerWidth && key.bottom <= window.innerHeight };
+    }), { afterThePrompt: true, wraps: true, inSight: true, keyInSight: true });
+    assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     await page.enter();
-    assertEnded(await ending(page), `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, 0);
+    await assertEnded(page, await ending(page), `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right");
     assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     assert.deepEqual(page.requests(), []);
     await page.close();
