@@ -76,12 +76,12 @@ struct UnitsRead {
   DWORD code;
 };
 
-// Reads the console into line.units, which is empty.
+// Reads the console into line.units, in place of what they held.
 UnitsRead read_units(HANDLE handle, ConsoleLine& line) {
   // Ctrl-Z ends the read the moment it is typed, rather than at Enter, where
   // the console can: with standard output redirected it cannot.
   CONSOLE_READCONSOLE_CONTROL control{sizeof control, 0, 1UL << kCtrlZ, 0};
-  line.units.resize(kConsoleReadUnits);
+  line.units.assign(kConsoleReadUnits, u'\0');
   DWORD count = 0;
   // A read that succeeds leaves the last error as it was: an old error must
   // not pass for the abort of this one.
