@@ -1,7 +1,7 @@
 // Console text on any UTF-16 cut into reads anywhere: decoding gives valid
-// UTF-8 or the invalid-data error, never anything else; and valid UTF-16
-// without Ctrl-Z comes back unchanged through UTF-8, however both sides are
-// cut. Each 3-byte record of the input is one code unit (little-endian) and a
+// UTF-8 or the invalid-data error, never anything else, and always moves on;
+// and valid UTF-16 comes back unchanged through UTF-8 but for its Ctrl-Zs,
+// however both sides are cut. Each 3-byte record of the input is one code unit (little-endian) and a
 // byte whose low bit ends a console read after the unit, and whose other bits
 // give the length of one of the pieces the UTF-8 is cut into on its way back.
 
@@ -65,19 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConsoleInputDecoder decoder;
   std::string bytes;
   bool failed = false;
-  for (const std::u16string& read : reads) {
-    auto input = decoder.decode(read);
-    if (!input) {
-      require(input.error().kind == IoError::Kind::invalid_data);
-      failed = true;
-      break;
+  for (std::u16string_view read : reads) {
+    while (!failed && !read.empty()) {
+      auto input = decoder.decode(read);
+      if (!input) {
+        require(input.error().kind == IoError::Kind::invalid_data);
+        failed = true;
+        break;
+      }
+      require(valid_utf8(input->bytes));
+      require(input->units_used > 0 && input->units_used <= read.size());
+      bytes += input->bytes;
+      read.remove_prefix(input->units_used);
     }
-    require(valid_utf8(input->bytes));
-    bytes += input->bytes;
   }
 
-  if (!valid_utf16(units) || units.find(kCtrlZ) != std::u16string::npos) return 0;
+  if (!valid_utf16(units)) return 0;
   require(!failed);
+  std::erase(units, kCtrlZ);
 
   ConsoleOutputEncoder encoder;
   std::u16string back;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace flagcheck {
@@ -46,6 +47,27 @@ TEST(NextConsoleReadStep, RepeatsOnlyAnInterruptedReadOrHalfAPair) {
       {"AFailedRead", {.succeeded = false}, fail},
   };
   for (const Case& c : cases) EXPECT_EQ(next_console_read_step(c.read), c.step) << c.name;
+}
+
+TEST(ConsoleLineGoesOn, OnlyAfterAReadThatFilledItsBufferMidLine) {
+  const std::u16string full(kConsoleReadUnits, u'a');
+  const auto ending = [&](std::u16string_view end) { return full.substr(end.size()).append(end); };
+  struct Case {
+    const char* name;
+    std::u16string read;
+    bool goes_on;
+  };
+  const std::vector<Case> cases = {
+      {"AShortLine", u"flag\r\n", false},
+      {"NothingRead", u"", false},
+      {"TextEndedByCtrlZ", u"flag\x1A", false},
+      {"AFullReadMidLine", full, true},
+      {"AFullReadEndingWithTheLine", ending(u"\r\n"), false},
+      {"AFullReadBetweenCrAndLf", ending(u"\r"), true},
+      {"AFullReadEndedByCtrlZ", ending(u"\x1A"), false},
+      {"AFullReadWithCtrlZInside", ending(u"\x1A" u"a"), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(console_line_goes_on(c.read), c.goes_on) << c.name;
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 namespace flagcheck {
 namespace {
 
-// What one console read is to give: its bytes and whether a Ctrl-Z ended
-// it, or nothing for the invalid-data error.
+// What one read of standard input is to give: its bytes and whether a Ctrl-Z
+// ended it, or nothing for the invalid-data error. A Ctrl-Z ends a read of
+// standard input within a console read, whose units after it make the next.
 struct Expected {
   std::optional<std::string> bytes;
   bool ctrl_z = false;
@@ -36,8 +37,11 @@ TEST(ConsoleInputDecoder, TurnsConsoleReadsIntoUtf8) {
       {"APairSplitAcrossReads", {u"a\xD83D", u"\xDE00z"}, {{"a"}, {"\xF0\x9F\x98\x80z"}}},
       {"ALoneHighHalfBetweenReadsOnly", {u"\xD83D", u"\xDE00"}, {{""}, {"\xF0\x9F\x98\x80"}}},
       {"CtrlZAloneEndsTheInput", {u"\x1A"}, {{"", true}}},
-      {"CtrlZDropsWhatFollowsInItsRead", {u"abc\x1A\r\n"}, {{"abc", true}}},
       {"ReadingGoesOnAfterCtrlZ", {u"ab\x1A", u"cd\r\n"}, {{"ab", true}, {"cd\r\n"}}},
+      {"WhatFollowsCtrlZInItsReadIsTheNext", {u"abc\x1A" u"def\r\n"}, {{"abc", true}, {"def\r\n"}}},
+      {"CtrlZFirstThenAgain", {u"\x1A" u"ab\x1A\x1A" u"cd"}, {{"", true}, {"ab", true}, {"", true}, {"cd"}}},
+      {"APairAfterCtrlZ", {u"a\x1A" + grinning}, {{"a", true}, {"\xF0\x9F\x98\x80"}}},
+      {"APairSplitAfterCtrlZ", {u"a\x1A\xD83D", u"\xDE00"}, {{"a", true}, {""}, {"\xF0\x9F\x98\x80"}}},
       {"ALowHalfAlone", {u"a\xDE00"}, {kInvalid}},
       {"AHighHalfBeforeACharacter", {u"\xD83Dz"}, {kInvalid}},
       {"AHighHalfBeforeTheNextReadsCharacter", {u"\xD83D", u"z"}, {{""}, kInvalid}},
@@ -45,17 +49,24 @@ TEST(ConsoleInputDecoder, TurnsConsoleReadsIntoUtf8) {
   };
   for (const Case& c : cases) {
     ConsoleInputDecoder decoder;
-    for (std::size_t i = 0; i < c.reads.size(); ++i) {
-      auto decoded = decoder.decode(c.reads[i]);
-      const Expected& expected = c.results[i];
-      ASSERT_EQ(decoded.has_value(), expected.bytes.has_value()) << c.name << ", read " << i;
-      if (!decoded) {
-        EXPECT_EQ(render(decoded.error()), "invalid data: console input is not valid UTF-16") << c.name;
-        continue;
-      }
-      EXPECT_EQ(decoded->bytes, *expected.bytes) << c.name << ", read " << i;
-      EXPECT_EQ(decoded->ctrl_z, expected.ctrl_z) << c.name << ", read " << i;
+    std::size_t i = 0;
+    for (std::u16string_view units : c.reads) {
+      do {
+        ASSERT_LT(i, c.results.size()) << c.name << ": more reads than expected";
+        auto decoded = decoder.decode(units);
+        const Expected& expected = c.results[i++];
+        ASSERT_EQ(decoded.has_value(), expected.bytes.has_value()) << c.name << ", read " << i;
+        if (!decoded) {
+          EXPECT_EQ(render(decoded.error()), "invalid data: console input is not valid UTF-16") << c.name;
+          break;
+        }
+        EXPECT_EQ(decoded->bytes, *expected.bytes) << c.name << ", read " << i;
+        EXPECT_EQ(decoded->ctrl_z, expected.ctrl_z) << c.name << ", read " << i;
+        ASSERT_GT(decoded->units_used, 0u) << c.name << ", read " << i;
+        units.remove_prefix(decoded->units_used);
+      } while (!units.empty());
     }
+    EXPECT_EQ(i, c.results.size()) << c.name << ": fewer reads than expected";
   }
 }
 

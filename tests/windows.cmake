@@ -18,9 +18,14 @@ flagcheck_launched_test(flagcheck_exe_pipes LAUNCHER ${FLAGCHECK_WINE}
 # runs flagcheck.exe on the same console.
 add_executable(run_in_console_mode run_in_console_mode.cpp)
 target_link_libraries(run_in_console_mode PRIVATE flagcheck_warnings)
+# Ends on the out-of-memory path after preparing the streams as flagcheck.exe
+# does, which no run of flagcheck.exe itself can be made to reach.
+add_executable(exhaust_memory exhaust_memory.cpp)
+target_link_libraries(exhaust_memory PRIVATE flagcheck_util flagcheck_warnings)
 add_test(NAME flagcheck_exe_console
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh ${FLAGCHECK_WINE} $<TARGET_FILE:flagcheck>
-                 ${FLAGCHECK_TEST_DATA}/answer.txt $<TARGET_FILE:run_in_console_mode>)
+                 ${FLAGCHECK_TEST_DATA}/answer.txt $<TARGET_FILE:run_in_console_mode>
+                 $<TARGET_FILE:exhaust_memory>)
 
 add_test(NAME flagcheck_exe_imports
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exe_imports_test.sh $<TARGET_FILE:flagcheck>)

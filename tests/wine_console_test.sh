@@ -24,12 +24,19 @@
 # Backspace, and the mode is back when it ends, with a verdict, an error or a
 # fatal failure.
 #
+# At an interactive cmd, the rest of a line longer than one console read
+# goes with the run, and cmd does not run a command at its end. Out of
+# memory, the console's input mode is put back too. (Text typed after a
+# Ctrl-Z on the same line is not staged here: Wine's console ends the read at
+# the Ctrl-Z even with standard output redirected, so a read never holds
+# anything after one.)
+#
 # Ctrl-C at the prompt ends the run, with no error and no verdict.
 #
 # Wine draws emoji as replacement characters, so only words and exit
 # statuses are read off the pane.
 #
-#   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE RUN_IN_CONSOLE_MODE
+#   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE RUN_IN_CONSOLE_MODE EXHAUST_MEMORY
 set -euo pipefail
 wine_sh=$(realpath "$1") prefix=$(realpath "$2") exe=$(realpath "$3")
 answer=$(head -c 48 "$4")
@@ -93,17 +100,21 @@ EOF
 chmod +x "$scratch/shared" "$scratch/shared_then_read" "$scratch/alone" "$scratch/piped" "$scratch/moded"
 
 # Starts a fresh run in a cleared pane, by one of the scripts above ($1, with
-# the arguments after it), and waits for its prompt. The pane is known to be
-# clear once it shows the run's number, which the typed command line does
-# not.
+# the arguments after it). The pane is known to be clear once it shows the
+# run's number, which the typed command line does not.
 runs=0
-start_run() {
+run_in_clear_pane() {
   runs=$((runs + 1))
   rm -f "$scratch/pid"
   tmux_ send-keys "clear; echo \"run \$(($runs))\"" Enter
   wait_for "^run $runs\$"
   tmux_ clear-history
   tmux_ send-keys "'$scratch/$1' ${*:2}; echo \"status=\$?\"" Enter
+}
+
+# As run_in_clear_pane, then waits for the run's prompt.
+start_run() {
+  run_in_clear_pane "$@"
   wait_for 'Enter your flag'
 }
 
@@ -190,6 +201,37 @@ start_run shared
 one_byte_short "$(printf '\xf0\x9f\x98\x80%.0s' $(seq 11))a" "the emoji counted more than four bytes each" \
   "the emoji counted fewer than four bytes each"
 
+# --- At an interactive cmd, a line longer than one console read.
+
+cat >"$scratch/cmd" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' cmd
+EOF
+chmod +x "$scratch/cmd"
+cmd_prompt='^[A-Z]:\\[^>]*>$'
+
+# 4,200 characters, more than one read takes, then a command on the same
+# line: the run reads the line to its end, so cmd never sees the command.
+# Once cmd has run what is typed after the run, it has read everything
+# before it too.
+run_in_clear_pane cmd
+wait_for "$cmd_prompt"
+tmux_ send-keys -l "Z:${exe//\//\\}"
+tmux_ send-keys Enter
+wait_for 'Enter your flag'
+tmux_ send-keys -l "$(printf 'a%.0s' $(seq 4200)) & echo INJECTED"
+tmux_ send-keys Enter
+wait_for 'Try again!'
+wait_for "$cmd_prompt"
+tmux_ send-keys -l 'echo typed later'
+tmux_ send-keys Enter
+wait_for '^typed later$'
+pane | grep -qx 'INJECTED' && fail "cmd ran the command at the end of the answer's long line"
+tmux_ send-keys -l 'exit'
+tmux_ send-keys Enter
+finished_with 0
+
 # --- Alone at its console, as after a double-click.
 
 # Waits for the closing line after the line matching $1, then checks that the
@@ -264,6 +306,19 @@ finished_with 101
 pane | grep -q 'printing to standard output failed' || fail "no fatal failure"
 mode_back
 
+# Out of memory: the process aborts, which passes by the exit handlers.
+exhaust_memory=$(realpath "$6")
+cat >"$scratch/moded_out_of_memory" <<EOF
+#!/usr/bin/env bash
+echo \$\$ >'$scratch/pid'
+exec '$wine_sh' '$prefix' '$runner' 0x201 'Z:${exhaust_memory//\//\\}'
+EOF
+chmod +x "$scratch/moded_out_of_memory"
+run_in_clear_pane moded_out_of_memory
+wait_for '^status=[0-9]+'
+pane | grep -q 'out of memory allocating' || fail "no out-of-memory diagnostic"
+mode_back
+
 # Ctrl-C at the prompt: the console's handler ends the run, and nothing
 # takes the interrupted read for the end of the input ("Error: ...") or goes
 # on to a verdict or the closing line. Windows aborts the pending read, which
@@ -278,4 +333,5 @@ pane | grep -Eq 'Error|Try again|You got it|close this window' && fail "Ctrl-C d
 echo "Wine console: from cmd at code page 437 the answer wins, Ctrl-Z ends the input, emoji count four bytes," \
   "short lines wait; alone at its console the run keeps its window until a new Enter, and ends at its verdict" \
   "when its input is piped; after a program that left line input off, the answer is read as a line and the" \
-  "console's mode is put back however the run ends; Ctrl-C ends the run"
+  "console's mode is put back however the run ends, out of memory too; at an interactive cmd the rest of a long" \
+  "line goes with the run; Ctrl-C ends the run"

@@ -1,9 +1,15 @@
 #include "util/console_read.h"
 
+#include "util/console_text.h"
+
 namespace flagcheck {
 
 std::uint32_t console_read_mode(std::uint32_t mode) {
   return (mode | kProcessedInput | kLineInput | kEchoInput) & ~kVirtualTerminalInput;
+}
+
+bool console_line_goes_on(std::u16string_view read) {
+  return read.size() == kConsoleReadUnits && read.back() != u'\n' && read.back() != kCtrlZ;
 }
 
 ConsoleReadStep next_console_read_step(const ConsoleRead& read) {

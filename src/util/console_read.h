@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace flagcheck {
 
@@ -25,6 +26,13 @@ std::uint32_t console_read_mode(std::uint32_t mode);
 // Code units asked for per read: a whole typed line, so that what follows
 // the 48th byte on it is not left in the console for the shell to run.
 constexpr std::size_t kConsoleReadUnits = 4096;
+
+// Whether the console still holds more of the line that a read took from:
+// only when the read filled all kConsoleReadUnits and ended neither at the
+// line's end nor at a Ctrl-Z. The console gives a line only once Enter has
+// been pressed, so reading the rest then never waits for the player; after
+// any other read, another one would.
+bool console_line_goes_on(std::u16string_view read);
 
 // What one console read came back with.
 struct ConsoleRead {

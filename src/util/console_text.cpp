@@ -30,6 +30,7 @@ IoError invalid_console_input() { return {IoError::Kind::invalid_data, "console 
 std::expected<ConsoleInput, IoError> ConsoleInputDecoder::decode(std::u16string_view units) {
   ConsoleInput input;
   for (char16_t unit : units) {
+    ++input.units_used;
     if (pending_high_ != 0) {
       if (!is_low_surrogate(unit)) return unpaired_surrogate();
       append_utf8(input.bytes, 0x10000 + ((char32_t{pending_high_} - 0xD800) << 10) + (unit - 0xDC00));

@@ -23,13 +23,17 @@ IoError invalid_console_input();
 // The bytes that one console read gave.
 struct ConsoleInput {
   std::string bytes;
-  // The read ended at a Ctrl-Z, which is dropped, with whatever followed it
-  // in the same read. With no bytes before it, that is the end of input.
+  // The read ended at a Ctrl-Z, which is dropped. With no bytes before it,
+  // that is the end of input.
   bool ctrl_z = false;
+  // The units decoded, the Ctrl-Z included: those after it make the next read.
+  std::size_t units_used = 0;
 };
 
 // Turns console reads into UTF-8. A surrogate pair may arrive split across
-// two reads: its first half waits for the next read.
+// two reads: its first half waits for the next read. A console read that
+// holds a Ctrl-Z is decoded up to it only; the caller decodes what follows
+// as the next read, so that text typed after a Ctrl-Z is kept.
 class ConsoleInputDecoder {
  public:
   // Fails with invalid data on a surrogate that has no partner.

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -43,58 +44,81 @@ bool is_console(HANDLE handle) {
   return ::GetConsoleMode(handle, &mode) != 0;
 }
 
-// What a console read decoded beyond the span it was given. A read takes a
-// whole typed line, which the console would otherwise keep for whoever reads
-// it next, the shell included; the caller's span may be smaller than the line
-// decoded (a unit can give three bytes), so the rest waits here and is handed
-// out before the console is read again.
-struct LineRest {
+// What console reads took and the run has not yet been handed. A read takes
+// a whole typed line, which the console would otherwise keep for whoever
+// reads it next, the shell included. The caller's span may be smaller than
+// the line decoded (a unit can give three bytes), so the rest of the bytes
+// waits here; so do the units after a Ctrl-Z, which make the next read. Both
+// are handed out before the console is read again.
+struct ConsoleLine {
   std::string bytes;
   std::size_t handed_out = 0;
+  std::u16string units;
+  // The last read from the console stopped short of its line's end.
+  bool goes_on = false;
 };
 
-LineRest& console_line_rest() {
-  static LineRest rest;
-  return rest;
+ConsoleLine& console_line() {
+  static ConsoleLine line;
+  return line;
 }
 
-std::size_t hand_out(LineRest& rest, std::span<std::uint8_t> buffer) {
-  const std::size_t n = std::min(rest.bytes.size() - rest.handed_out, buffer.size());
-  std::copy_n(rest.bytes.begin() + static_cast<std::ptrdiff_t>(rest.handed_out), n, buffer.begin());
-  rest.handed_out += n;
+std::size_t hand_out(ConsoleLine& line, std::span<std::uint8_t> buffer) {
+  const std::size_t n = std::min(line.bytes.size() - line.handed_out, buffer.size());
+  std::copy_n(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.handed_out), n, buffer.begin());
+  line.handed_out += n;
   return n;
 }
 
-std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::uint8_t> buffer) {
-  LineRest& rest = console_line_rest();
-  if (rest.handed_out < rest.bytes.size()) return hand_out(rest, buffer);
-  static ConsoleInputDecoder decoder;
-  // Ctrl-Z ends the read the moment it is typed, rather than at Enter.
+// One read from the console, and the system's last error after it.
+struct UnitsRead {
+  ConsoleRead read;
+  DWORD code;
+};
+
+// Reads the console into line.units, in place of what they held.
+UnitsRead read_units(HANDLE handle, ConsoleLine& line) {
+  // Ctrl-Z ends the read the moment it is typed, rather than at Enter, where
+  // the console can: with standard output redirected it cannot.
   CONSOLE_READCONSOLE_CONTROL control{sizeof control, 0, 1UL << kCtrlZ, 0};
-  std::u16string units(kConsoleReadUnits, u'\0');
+  line.units.assign(kConsoleReadUnits, u'\0');
+  DWORD count = 0;
+  // A read that succeeds leaves the last error as it was: an old error must
+  // not pass for the abort of this one.
+  ::SetLastError(ERROR_SUCCESS);
+  const BOOL succeeded = ::ReadConsoleW(handle, line.units.data(), static_cast<DWORD>(line.units.size()), &count,
+                                        &control);
+  const DWORD code = ::GetLastError();
+  line.units.resize(succeeded ? count : 0);
+  line.goes_on = console_line_goes_on(line.units);
+  return {{.succeeded = succeeded != 0, .aborted = code == ERROR_OPERATION_ABORTED, .units = line.units.size()},
+          code};
+}
+
+std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::uint8_t> buffer) {
+  ConsoleLine& line = console_line();
+  if (line.handed_out < line.bytes.size()) return hand_out(line, buffer);
+  static ConsoleInputDecoder decoder;
   for (;;) {
-    DWORD count = 0;
-    // A read that succeeds leaves the last error as it was: an old error
-    // must not pass for the abort of this one.
-    ::SetLastError(ERROR_SUCCESS);
-    const BOOL succeeded =
-        ::ReadConsoleW(handle, units.data(), static_cast<DWORD>(units.size()), &count, &control);
-    const DWORD code = ::GetLastError();
-    ConsoleRead read{.succeeded = succeeded != 0, .aborted = code == ERROR_OPERATION_ABORTED,
-                     .units = succeeded ? count : 0};
+    // Units left after a Ctrl-Z come before another read from the console.
+    UnitsRead got{{.units = line.units.size()}, ERROR_SUCCESS};
+    if (line.units.empty()) got = read_units(handle, line);
+    ConsoleRead& read = got.read;
     std::expected<ConsoleInput, IoError> input;
     if (read.units > 0) {
-      input = decoder.decode(std::u16string_view(units).substr(0, count));
+      input = decoder.decode(line.units);
       read.valid = input.has_value();
       if (input) {
         read.bytes = input->bytes.size();
         read.ctrl_z = input->ctrl_z;
+        line.units.erase(0, input->units_used);
       }
     }
     switch (next_console_read_step(read)) {
       case ConsoleReadStep::deliver:
-        rest = {std::move(input->bytes), 0};
-        return hand_out(rest, buffer);
+        line.bytes = std::move(input->bytes);
+        line.handed_out = 0;
+        return hand_out(line, buffer);
       case ConsoleReadStep::repeat:
         continue;
       case ConsoleReadStep::end_of_input:
@@ -102,7 +126,7 @@ std::expected<std::size_t, IoError> read_console(HANDLE handle, std::span<std::u
       case ConsoleReadStep::invalid_data:
         return std::unexpected(std::move(input.error()));
       case ConsoleReadStep::fail:
-        return std::unexpected(io_error_from_last_error(code));
+        return std::unexpected(io_error_from_last_error(got.code));
     }
   }
 }
@@ -151,6 +175,8 @@ DWORD mode_before = 0;
 
 void restore_console_mode() { ::SetConsoleMode(mode_changed_on, mode_before); }
 
+extern "C" void restore_console_mode_at_abort(int) { restore_console_mode(); }
+
 }  // namespace
 
 // The handles are used directly, never through the C runtime, whose text
@@ -160,7 +186,8 @@ void restore_console_mode() { ::SetConsoleMode(mode_changed_on, mode_before); }
 // The console's input mode is shared with every program on it, and is set
 // for the whole run rather than around each read: the closing wait reads
 // under it too, and the old mode is put back at exit, which every way the run
-// ends itself passes through (the end of main and fatal()'s exit alike).
+// ends itself passes through (the end of main and fatal()'s exit alike), and
+// at an abort (exhausted memory), which passes by atexit but raises SIGABRT.
 void prepare_standard_streams() {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
@@ -170,6 +197,7 @@ void prepare_standard_streams() {
   mode_changed_on = input;
   mode_before = mode;
   std::atexit(restore_console_mode);
+  std::signal(SIGABRT, restore_console_mode_at_abort);
 }
 
 std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buffer) {
@@ -196,11 +224,17 @@ ConsoleAttachment query_console() {
           is_console(::GetStdHandle(STD_OUTPUT_HANDLE))};
 }
 
-// Key presses that no read has taken wait in the console's input queue; the
-// rest of a line that a read took waits in console_line_rest().
+// What reads took and the run was not handed waits in console_line(). A line
+// longer than one read keeps its tail in the console, where no flush reaches
+// it and the shell would read it next, so it is read to its end and dropped;
+// then the key presses that no read has taken are dropped from the console's
+// input queue.
 void discard_typed_input() {
-  console_line_rest() = {};
-  ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HANDLE));
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  ConsoleLine& line = console_line();
+  while (line.goes_on) read_units(input, line);
+  line = {};
+  ::FlushConsoleInputBuffer(input);
 }
 
 }  // namespace flagcheck
