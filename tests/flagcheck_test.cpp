@@ -99,6 +99,7 @@ enum class Output {
   closed_pipe,          // the reader is gone before the program starts
   reader_leaves,        // the reader takes the prompt, then goes
   dev_full,             // every write fails with ENOSPC
+  read_only,            // open for reading only, as after `flagcheck 1</dev/null`
   closed,               // the program starts without standard output
 };
 
@@ -106,6 +107,9 @@ struct Setup {
   std::optional<std::string> input{};  // nothing: standard input closed
   Output output = Output::pipe;
   std::optional<std::string> openssl_conf{};
+  // Standard input open for writing only, as after `flagcheck 0>/dev/null`
+  // (nohup leaves it so at a terminal), in place of the input.
+  bool input_write_only = false;
 };
 
 struct Outcome {
@@ -157,7 +161,9 @@ Outcome run_flagcheck(const Setup& setup) {
 
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (setup.input) {
+    if (setup.input_write_only) {
+      ::dup2(::open("/dev/null", O_WRONLY), STDIN_FILENO);
+    } else if (setup.input) {
       ::dup2(in[0], STDIN_FILENO);
     } else {
       ::close(STDIN_FILENO);
@@ -165,6 +171,8 @@ Outcome run_flagcheck(const Setup& setup) {
     if (setup.output == Output::dev_full) {
       int full = ::open("/dev/full", O_WRONLY);
       ::dup2(full, STDOUT_FILENO);
+    } else if (setup.output == Output::read_only) {
+      ::dup2(::open("/dev/null", O_RDONLY), STDOUT_FILENO);
     } else if (setup.output == Output::closed) {
       ::close(STDOUT_FILENO);
     } else {
@@ -225,6 +233,9 @@ std::string changed_answer() {
 }
 
 const std::string kEarlyEnd = "Error: unexpected end of input: failed to fill whole buffer\n";
+// A stream that is there but cannot be used so is an error, not a missing
+// stream.
+const std::string kWrongWay = "Error: " + system_error(9, 8, "Bad file descriptor") + "\n";
 
 // Line ends and Ctrl-Z's code are bytes like any other on their way in.
 const std::string kTextControls = std::string(20, 'a') + "\r\n" + "\x1a" + std::string(10, 'b') + "\n\r\x1a" +
@@ -252,6 +263,8 @@ std::vector<Case> cases() {
       {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0,
        "Error: " + system_error(28, 51, "No space left on device") + "\n", "", 1},
       {"StandardOutputClosed", {answer(), Output::closed}, "", "", 0, "", "", 0},
+      {"OutputOpenForReadingOnly", {as(48), Output::read_only}, "", "", 0, kWrongWay, "", 1},
+      {"InputOpenForWritingOnly", {.input = as(48), .input_write_only = true}, kPrompt, "", 22, kWrongWay, "", 1},
       {"OpenSslWithoutSha512", {as(48), Output::pipe, FLAGCHECK_TEST_DATA "/base-provider-only.cnf"}, "", "", 0, "",
        "^Error: OpenSSL error queue: \\[\\{code: [0-9]+, library: \"digital envelope routines\", "
        "function: \"inner_evp_generic_fetch\", reason: \"unsupported\", file: \"[^\"]+\", line: [0-9]+, "
@@ -278,7 +291,7 @@ TEST_P(FlagcheckRun, WritesExactlyWhatItShould) {
   }
   EXPECT_EQ(outcome.out.find('\r'), std::string::npos) << "a CR in standard output";
   EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << "a CR in standard error";
-  if (c.setup.output == Output::closed_pipe) {
+  if (c.setup.output == Output::closed_pipe || c.setup.output == Output::read_only) {
     EXPECT_EQ(outcome.unread_input, *c.setup.input) << "input was read";
   }
 }
@@ -304,16 +317,29 @@ TEST(FlagcheckBinary, DoesNotContainTheAnswer) {
   EXPECT_EQ(contents.find(inner.substr(0, inner.size() - 1)), std::string::npos);
 }
 
+// Which terminal a run at a pseudo-terminal has for its own (its
+// controlling terminal).
+enum class Control {
+  same,     // the one its streams are on, with the run in its foreground
+  another,  // another one, with the run in its foreground
+  none,     // none, as in a session of its own (`setsid flagcheck </dev/pts/N`)
+};
+
 // flagcheck at a pseudo-terminal as a shell leaves it for the program it
 // starts: canonical mode, with echo, Enter's CR taken for LF on the way in
-// and LF shown as CR LF on the way out, the run's process group in the
-// foreground. All three streams are on the terminal. The test types at the
-// master side and reads the screen there; it keeps the slave side open to
-// see what the run left unread.
+// and LF shown as CR LF on the way out. All three streams are on the
+// terminal. The test types at the master side and reads the screen there;
+// it keeps the slave side open to see what the run left unread.
 class TerminalRun {
  public:
-  TerminalRun() {
+  explicit TerminalRun(Control control = Control::same) {
     EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    // The run's own terminal, when it is another: the test holds its master
+    // side, whose closing would hang it up.
+    int own_slave = slave_;
+    if (control == Control::another) {
+      EXPECT_EQ(::openpty(&own_master_, &own_slave, nullptr, nullptr, nullptr), 0);
+    }
     termios settings{};
     ::tcgetattr(slave_, &settings);
     settings.c_iflag = ICRNL | IXON | IUTF8;
@@ -327,12 +353,13 @@ class TerminalRun {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
+      if (control != Control::none) ::ioctl(own_slave, TIOCSCTTY, 0);
       // A descriptor of its own, as the test's is non-blocking.
-      const int terminal = ::open(::ttyname(slave_), O_RDWR);
+      const int terminal = ::open(::ttyname(slave_), O_RDWR | O_NOCTTY);
       for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
       exec_flagcheck(std::nullopt);
     }
+    if (own_slave != slave_) ::close(own_slave);
   }
   ~TerminalRun() {
     if (pid_ > 0 && !status_) {
@@ -341,6 +368,7 @@ class TerminalRun {
     }
     if (slave_ >= 0) ::close(slave_);
     ::close(master_);
+    if (own_master_ >= 0) ::close(own_master_);
   }
 
   static constexpr char kCtrlD = '\x04';
@@ -418,6 +446,7 @@ class TerminalRun {
 
   int master_ = -1;
   int slave_ = -1;
+  int own_master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::string screen_;
@@ -450,16 +479,34 @@ TEST(FlagcheckAtATerminal, TakesTheRestOfALongLineWithIt) {
   EXPECT_EQ(run.unread(), "") << "left for the shell";
 }
 
-TEST(FlagcheckAtATerminal, DropsTheLinesOfAPasteAfterTheAnswers) {
-  TerminalRun run;
+// The answer and two more lines, as pasted at once.
+const std::string kPasteAfterTheAnswer = "echo INJECTED\nmore notes\n";
+const std::string kPaste = as(48) + "\n" + kPasteAfterTheAnswer;
+
+// Pastes kPaste at `run`'s terminal and waits for the run to end.
+void paste_an_answer_and_more(TerminalRun& run) {
   expect_prompt_first(run);
-  const std::string paste = as(48) + "\necho INJECTED\nmore notes\n";
-  std::string keys = paste;
+  std::string keys = kPaste;
   std::replace(keys.begin(), keys.end(), '\n', '\r');
   run.type(keys);
   EXPECT_EQ(run.wait_for_exit(), 0);
-  EXPECT_EQ(run.screen(), kPrompt + on_screen(paste + kLineFor48As + kFailureLine));
+  EXPECT_EQ(run.screen(), kPrompt + on_screen(kPaste + kLineFor48As + kFailureLine));
+}
+
+TEST(FlagcheckAtATerminal, DropsTheLinesOfAPasteAfterTheAnswers) {
+  TerminalRun run;
+  paste_an_answer_and_more(run);
   EXPECT_EQ(run.unread(), "") << "left for the shell";
+}
+
+// What was typed at a terminal that is not the run's own was typed for
+// another program there.
+TEST(FlagcheckAtATerminal, LeavesWhatWasTypedAtATerminalNotItsOwn) {
+  for (Control control : {Control::another, Control::none}) {
+    TerminalRun run{control};
+    paste_an_answer_and_more(run);
+    EXPECT_EQ(run.unread(), kPasteAfterTheAnswer) << (control == Control::another ? "another" : "none");
+  }
 }
 
 TEST(FlagcheckAtATerminal, WaitsForASecondLineWithoutAskingAgain) {

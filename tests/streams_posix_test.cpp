@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -178,23 +179,43 @@ TEST(ReadStdinSome, ReportsASystemErrorWithItsNumberAndText) {
   EXPECT_EQ(render(read.error()), "system error 21: Is a directory");
 }
 
-// Where /dev/null cannot be opened, a stream that the parent left closed
-// stays closed.
-TEST(ReadStdinSome, AMissingStandardInputIsItsEnd) {
+// A stream that the parent left closed, where /dev/null cannot be opened
+// (an empty root): the streams are prepared with no descriptor left to
+// open, so the stream stays closed. They are prepared again afterwards, so
+// that the tests after these find every stream there.
+class MissingStream : public testing::Test {
+ protected:
+  void TearDown() override { prepare_standard_streams(); }
+
+  static void prepare_without_dev_null(int stream) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    rlimit none = limit;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    prepare_standard_streams();
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(::fcntl(stream, F_GETFD), -1) << "the stream was opened";
+  }
+};
+
+TEST_F(MissingStream, StandardInputIsItsEnd) {
   std::array<std::uint8_t, 48> buffer{};
   std::expected<std::size_t, IoError> read;
   {
     ReplacedStream in{STDIN_FILENO, -1};
+    prepare_without_dev_null(STDIN_FILENO);
     read = read_stdin_some(buffer);
   }
   ASSERT_TRUE(read) << render(read.error());
   EXPECT_EQ(*read, 0u);
 }
 
-TEST(WriteStdout, WritesToAMissingStreamCountAsDone) {
+TEST_F(MissingStream, StandardOutputTakesEveryWrite) {
   std::expected<void, IoError> written;
   {
     ReplacedStream out{STDOUT_FILENO, -1};
+    prepare_without_dev_null(STDOUT_FILENO);
     written = write_stdout("lost\n");
   }
   EXPECT_TRUE(written) << render(written.error());

@@ -25,7 +25,9 @@ std::expected<std::size_t, IoError> read_stdin_some(std::span<std::uint8_t> buff
 // Drops what was typed at standard input's terminal or console and not yet
 // handed to the run: the lines of a paste after the answer's, which the shell
 // would otherwise run once the program has ended, or keys pressed before the
-// closing wait. Input from a file or a pipe is left alone.
+// closing wait. Input from a file or a pipe is left alone, and so is a
+// terminal other than the run's own or one where the run is not in the
+// foreground.
 void discard_typed_input();
 
 // Writes all the bytes, or fails. With no such stream at all, every write
