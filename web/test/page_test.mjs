@@ -84,7 +84,8 @@ async function launchPuppeteer() {
             const client = await page.createCDPSession();
             await client.send("Input.dispatchKeyEvent", { type: "rawKeyDown", windowsVirtualKeyCode: 229,
                                                           key: "Unidentified", commands: [inputType] });
-            await client.send("Input.dispatchKeyEvent", { type: "keyUp", windowsVirtualKeyCode: 229, key: "Unidentified" });
+            await client.send("Input.dispatchKeyEvent", { type: "keyUp", windowsVirtualKeyCode: 229,
+                                                          key: "Unidentified" });
           },
           insertText: async (text) => (await page.createCDPSession()).send("Input.insertText", { text }),
         }),
@@ -222,7 +223,8 @@ async function lineBreak(page, inputType) {
   await keydown(page, { key: "Unidentified", keyCode: 229 });
   await beforeInput(page, { inputType });
 }
-const insertText = (page, text) => page.insertText?.(text) ?? beforeInput(page, { inputType: "insertText", data: text });
+const insertText = (page, text) =>
+  page.insertText?.(text) ?? beforeInput(page, { inputType: "insertText", data: text });
 
 // A paste with the keys, of text that the page puts on the clipboard as it
 // is, line ends and all, with the caret where it is.
