@@ -179,19 +179,25 @@ function setLine(before, after) {
   window.getSelection().addRange(caret);
 }
 
-// A paste is typed where the caret is: each line end in it sends the line
-// before it, as Enter would, and what follows the last stays on the line.
-line.addEventListener("paste", (event) => {
-  event.preventDefault();
-  const [first, ...rest] = event.clipboardData.getData("text/plain").split(/\r\n|\r|\n/);
+// Text with line ends, typed where the caret is: each line end sends the
+// line before it, as Enter would, and what follows the last stays on the line.
+function typeLines(text) {
+  const [first, ...rest] = text.split(/\r\n|\r|\n/);
   const { before, after } = aroundSelection();
-  if (rest.length === 0) {
-    setLine(before + first, after);
-    return;
-  }
   send(before + first + after, "\n");
-  for (const text of rest.slice(0, -1)) send(text, "\n");
+  for (const line of rest.slice(0, -1)) send(line, "\n");
   setLine(rest.at(-1), "");
+}
+
+// Every line end that would reach the line sends it instead: a paste's, a
+// phone keyboard's Enter, which comes as a line break with no Enter key, and
+// one in text that a keyboard's suggestion, dictation or autofill puts in.
+line.addEventListener("beforeinput", (event) => {
+  const text = /^insert(LineBreak|Paragraph)$/.test(event.inputType)
+    ? "\n" : event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
+  if (!/[\r\n]/.test(text)) return;
+  event.preventDefault();
+  typeLines(text);
 });
 
 // What a phone's keyboard lacks: Ctrl-D, as the keys give it, with the

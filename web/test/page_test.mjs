@@ -76,6 +76,19 @@ async function launchPuppeteer() {
         type: (text) => page.type("#line", text),
         enter: () => page.keyboard.press("Enter"),
         click: (selector) => page.click(selector),
+        // Chromium's own events, as a phone's keyboard gives them: a key
+        // with no code (229) that breaks the line, and text put in at once.
+        // Firefox has no such way in, and is given the events that follow.
+        ...(browserName === "chromium" && {
+          async lineBreak(inputType) {
+            const client = await page.createCDPSession();
+            await client.send("Input.dispatchKeyEvent", { type: "rawKeyDown", windowsVirtualKeyCode: 229,
+                                                          key: "Unidentified", commands: [inputType] });
+            await client.send("Input.dispatchKeyEvent", { type: "keyUp", windowsVirtualKeyCode: 229,
+                                                          key: "Unidentified" });
+          },
+          insertText: async (text) => (await page.createCDPSession()).send("Input.insertText", { text }),
+        }),
         async ctrl(key) {
           await page.keyboard.down("Control");
           await page.keyboard.press(key);
@@ -197,16 +210,32 @@ const keydown = (page, init) => page.evaluate((init) => {
   document.getElementById("line").dispatchEvent(event);
 }, init);
 
-// A paste as the browser delivers it, with the caret where it is. Its data
-// is set on the event itself: Firefox gives an event that a script makes an
-// empty copy of the data that it was made with.
-const paste = (page, text) => page.evaluate((text) => {
-  const clipboardData = new DataTransfer();
-  clipboardData.setData("text/plain", text);
-  const event = new ClipboardEvent("paste", { bubbles: true, cancelable: true });
-  Object.defineProperty(event, "clipboardData", { value: clipboardData });
-  document.getElementById("line").dispatchEvent(event);
-}, text);
+// Input as the browser delivers it where the page cannot make it happen:
+// a keyboard's line break after a key with no code (229), as an Android
+// keyboard's Enter comes, and text put in at once, as a suggestion,
+// dictation or autofill gives it.
+const beforeInput = (page, init) => page.evaluate((init) => {
+  document.getElementById("line").dispatchEvent(new InputEvent("beforeinput",
+                                                               { bubbles: true, cancelable: true, ...init }));
+}, init);
+async function lineBreak(page, inputType) {
+  if (page.lineBreak) return page.lineBreak(inputType);
+  await keydown(page, { key: "Unidentified", keyCode: 229 });
+  await beforeInput(page, { inputType });
+}
+const insertText = (page, text) =>
+  page.insertText?.(text) ?? beforeInput(page, { inputType: "insertText", data: text });
+
+// A paste with the keys, of text that the page puts on the clipboard as it
+// is, line ends and all, with the caret where it is.
+async function paste(page, text) {
+  await page.evaluate((text) => document.addEventListener("copy", (event) => {
+    event.clipboardData.setData("text/plain", text);
+    event.preventDefault();
+  }, { once: true }), text);
+  await page.ctrl("c");
+  await page.ctrl("v");
+}
 
 // Puts the caret after the first `offset` characters of the typed line.
 const caretAt = (page, offset) => page.evaluate((offset) => {
@@ -297,6 +326,16 @@ describe(`in ${browserName}, as at a terminal`, () => {
        await caretAt(page, 10);
        await paste(page, `${answer.slice(10, 20)}\n`);
      }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+    // A line end that comes as input rather than as an Enter key sends the
+    // line as Enter does, and is not kept in it.
+    ...["insertLineBreak", "insertParagraph"].map((inputType) => [
+      `an Android keyboard's Enter (${inputType} after a key with no code) sends the line`, async (page) => {
+        await page.type(answer);
+        await lineBreak(page, inputType);
+      }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"]),
+    ["text put in at once with a line end sends the line, as a paste does",
+     (page) => insertText(page, `${answer}\n`), () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`,
+     "right"],
     // An Enter that only confirms an input method's composition sends nothing:
     // were the first half sent, the answer would be broken by a line end.
     ["an Enter that ends a composition is not a line end", async (page) => {
@@ -343,6 +382,28 @@ describe(`in ${browserName}, as at a terminal`, () => {
     }), { focused: true, outlined: true, wide: true });
     await page.close();
   });
+
+  // Ended with the Ctrl-D key, as on a phone: focus that the status line
+  // takes after a tap shows too, and the key, which does nothing any more,
+  // looks it.
+  test("at the end the status line shows its focus and the Ctrl-D key looks disabled", async () => {
+    const page = await session.open();
+    await waitForOutput(page, prompt);
+    const look = () => page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById("ctrl-d"));
+      return [style.color, style.backgroundColor, style.borderColor].join();
+    });
+    const enabled = await look();
+    await page.click("#ctrl-d");
+    await assertEnded(page, await ending(page), `${escape(prompt)}${endOfInput}`, "error");
+    assert.deepEqual(await page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById("status"));
+      return { outlined: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0,
+               disabled: document.getElementById("ctrl-d").disabled };
+    }), { outlined: true, disabled: true });
+    assert.notEqual(await look(), enabled);
+    await page.close();
+  });
 });
 
 describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
@@ -370,8 +431,11 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     let ancestor = text;
     while (ancestor && ancestor !== log) ancestor = byId.get(ancestor.parentId);
     assert.equal(ancestor, log, "the prompt is outside the live region");
+    // One line, which Enter sends, described by the footer's keys.
     const line = nodes.find((node) => node.role?.value === "textbox");
     assert.equal(line?.name?.value, prompt);
+    assert.equal(property(line, "multiline"), false);
+    assert.equal(line.description?.value, await page.evaluate(() => document.querySelector("footer").textContent));
 
     await page.type(answer);
     await page.enter();
@@ -403,7 +467,7 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     await page.type(answer);
     // As at a terminal: the typed line goes on from the prompt's line and
     // wraps at the screen's edge, so that all of it is in sight; the Ctrl-D
-    // key is on the screen too.
+    // key is on the screen too, as big as a fingertip.
     assert.deepEqual(await page.evaluate(() => {
       const terminal = document.getElementById("terminal").getBoundingClientRect();
       const promptLine = [...document.getElementById("output").getClientRects()].at(-1);
@@ -413,12 +477,24 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
                wraps: typed.length > 1,
                inSight: typed.every((box) => box.left >= terminal.left && box.right <= terminal.right &&
                                              box.bottom <= window.innerHeight),
-               keyInSight: key.width > 0 && key.right <= window.innerWidth && key.bottom <= window.innerHeight };
-    }), { afterThePrompt: true, wraps: true, inSight: true, keyInSight: true });
+               keyInSight: key.width > 0 && key.right <= window.innerWidth && key.bottom <= window.innerHeight,
+               keyToTap: key.width >= 44 && key.height >= 44 };
+    }), { afterThePrompt: true, wraps: true, inSight: true, keyInSight: true, keyToTap: true });
     assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     await page.enter();
     await assertEnded(page, await ending(page), `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right");
     assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
+    // The status line, prose, wraps between words: only the program's
+    // output and the typed line break anywhere, as a terminal's do.
+    assert.deepEqual(await page.evaluate(() => {
+      const text = document.getElementById("status").firstChild;
+      const word = document.createRange();
+      return [...text.data.matchAll(/\S+/g)].filter((match) => {
+        word.setStart(text, match.index);
+        word.setEnd(text, match.index + match[0].length);
+        return word.getClientRects().length > 1;
+      }).map((match) => match[0]);
+    }), []);
     assert.deepEqual(page.requests(), []);
     await page.close();
   });
