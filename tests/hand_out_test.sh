@@ -117,14 +117,14 @@ check_handed_out() (
   done
   for artifact in "${artifacts[@]}"; do
     case $artifact in
-      *.exe) run=("$repo/tests/wine.sh" "$scratch/wine") ;;
-      *-linux-aarch64) run=(qemu-aarch64) ;;
-      *.wasm) run=("$repo/tests/wasi.mjs") ;;
+      *.exe) runner=("$repo/tests/wine.sh" "$scratch/wine") ;;
+      *-linux-aarch64) runner=(qemu-aarch64) ;;
+      *.wasm) runner=("$repo/tests/wasi.mjs") ;;
       *.html) continue ;; # checked in Chromium by the hand-out; its module below
-      *) run=() ;;
+      *) runner=() ;;
     esac
-    [[ "$("${run[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"You got it!" ]] || fail "$1: $artifact rejects the answer"
-    [[ "$("${run[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"Try again!" ]] || fail "$1: $artifact takes another answer"
+    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"You got it!" ]] || fail "$1: $artifact rejects the answer"
+    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"Try again!" ]] || fail "$1: $artifact takes another answer"
   done
 )
 check_handed_out -dist "$answer" "$second"
@@ -178,7 +178,8 @@ grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.
 if grep -q 'the sample puzzle$\|: test$' out.log; then fail "the second answer built or tested the sample puzzle again"; fi
 nothing_left "the second answer, after a killed run,"
 check_handed_out second "$second" "$answer"
-[ "$(ls second | grep -c '^flagcheck-')" -eq 1 ] || fail "--targets linux-x86_64 handed out $(ls second)"
+handed=(second/flagcheck-*)
+[ ${#handed[@]} -eq 1 ] || fail "--targets linux-x86_64 handed out $(ls second)"
 
 # --- A copy of the checkout in which one test of the static build fails,
 # with an answer of 47 characters and LF.
