@@ -44,7 +44,7 @@ nothing_left() { [ -z "$(ls -A tmp)" ] || fail "$1 left $(ls -A tmp) in TMPDIR";
 printf '%s' "${answer:0:40}" >short.txt
 printf '%s\177\n' "${answer:0:47}" >del.txt
 printf '%s\r\n' "${answer:0:47}" >crlf47.txt
-mkdir directory -used
+mkdir directory ./-used
 echo "an earlier puzzle's page" >-used/flagcheck-1.0.0.html
 refusals=(
   "short.txt|out|short.txt has 40 characters"
