@@ -29,9 +29,11 @@ export XDG_CACHE_HOME=$scratch/cache
 kept=$scratch/cache/flagcheck/hand-out
 hand_out=$repo/tools/hand-out
 
-answer='flag{a_sample_answer_for_the_hand_out_test_0001}'
+# Drawn afresh, so that no file of the tree holds it: the cache, which holds
+# a copy of the tree, must not.
+answer="flag{$(od -An -N21 -tx1 /dev/urandom | tr -d ' \n')}"
 printf '%s\r\n' "$answer" >answer.txt
-second=${answer/0001/0002}
+second="${answer:0:46}$([ "${answer:46:1}" = 0 ] && echo 1 || echo 0)}"
 printf '%s\n' "$second" >-second.txt
 
 snapshot() {
