@@ -99,7 +99,8 @@ check_handed_out() (
   mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
   [ "$(ls -A | sort)" = "$(printf '%s\n' "${handed_out[@]}" SHA256SUMS | sort)" ] ||
     fail "$1 holds files that SHA256SUMS does not: $(ls -A)"
-  [[ " ${handed_out[*]} " == *" README.txt "*" BUILDINFO "* ]] || fail "$1: no players' note or BUILDINFO in SHA256SUMS"
+  [[ " ${handed_out[*]} " == *" README.txt "* && " ${handed_out[*]} " == *" BUILDINFO "* ]] ||
+    fail "$1: no players' note or BUILDINFO in SHA256SUMS"
   artifacts=()
   for file in "${handed_out[@]}"; do [[ $file == flagcheck-* ]] && artifacts+=("$file"); done
   [ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-x86_64')" ] || fail "$1: no Linux binary"
