@@ -195,7 +195,7 @@ if broken/tools/hand-out --keep-logs logs lf47.txt out >out.log 2>err; then fail
 tail -n 2 err | head -n 1 | grep -qx 'hand-out: step "static: test" failed; failing tests: install' ||
   fail "a failing test was not named: $(tail -n 2 err)"
 tail -n 1 err | grep -q 'the logs are in logs$' || fail "the logs' place was not named: $(tail -n 1 err)"
-grep -q 'install_test' logs/*-static-test.log || fail "--keep-logs kept no log of the failing step: $(ls logs)"
+grep -q 'install' logs/*-static--test.log || fail "--keep-logs kept no log of the failing step: $(ls logs)"
 grep -q "^hand-out: warning: lf47.txt is 47 characters and LF" err || fail "no warning for 47 characters and LF"
 head -n 1 out.log | grep -q '^hand-out: no windows-x86_64: a Windows console cannot type' ||
   fail "the .exe that is not made was not named before the builds: $(head -n 1 out.log)"
