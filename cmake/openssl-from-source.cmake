@@ -14,12 +14,9 @@ if(NOT FLAGCHECK_OPENSSL_TARGET)
 endif()
 
 set(script ${PROJECT_SOURCE_DIR}/tools/build-openssl.sh)
-execute_process(COMMAND apt-get source --print-uris -qq openssl
-                OUTPUT_VARIABLE listing ERROR_QUIET)
-string(REGEX MATCH "openssl_[^ ']+\\.orig\\.tar\\.gz [0-9]+ SHA256:[0-9a-f]+" tarball "${listing}")
-if(NOT tarball)
-  message(FATAL_ERROR "apt lists no OpenSSL source package; run tools/install-deps.sh static")
-endif()
+set(pin_file ${PROJECT_SOURCE_DIR}/tools/openssl-source)
+file(STRINGS ${pin_file} tarball REGEX "^openssl_")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pin_file})
 file(READ ${script} script_text)
 string(SHA256 key "${script_text}${tarball}")
 string(SUBSTRING ${key} 0 16 key)
@@ -30,7 +27,17 @@ else()
 endif()
 set(openssl_dir ${cache}/flagcheck/openssl/${FLAGCHECK_OPENSSL_TARGET}-${key})
 
+# The source is checked before it is built: apt must serve the pinned file.
 if(NOT IS_DIRECTORY ${openssl_dir})
+  execute_process(COMMAND apt-get source --print-uris -qq openssl OUTPUT_VARIABLE listing ERROR_QUIET)
+  string(REGEX MATCH "openssl_[^ ']+\\.orig\\.tar\\.gz [0-9]+ SHA256:[0-9a-f]+" served "${listing}")
+  if(NOT served)
+    message(FATAL_ERROR "apt lists no OpenSSL source package; run tools/install-deps.sh static")
+  elseif(NOT served STREQUAL tarball)
+    # Indented, so that CMake keeps it on one line.
+    message(FATAL_ERROR " apt serves ${served}, not the OpenSSL source pinned in tools/openssl-source; "
+                        "to accept it, put that line in tools/openssl-source in place of ${tarball}")
+  endif()
   message(STATUS "Building OpenSSL for ${FLAGCHECK_OPENSSL_TARGET} in ${openssl_dir} (a few minutes, once)")
 endif()
 execute_process(COMMAND ${script} ${FLAGCHECK_OPENSSL_TARGET} ${openssl_dir} RESULT_VARIABLE built)

@@ -1,153 +1,204 @@
 #!/usr/bin/env bash
-# Checks tools/hand-out as an author meets it. What it must refuse (a bad
-# answer file, an OUT_DIR that is not empty, not a directory or not
-# writable) it refuses in one line, in under a second, building and writing
-# nothing. An interrupted run leaves neither its copy nor OUT_DIR behind. A
-# failing test stops it, and its last lines name the step and the test; that
-# run has an answer of 47 characters and LF, and says before it builds that
-# it makes no flagcheck.exe for it. Then one whole hand-out, of an answer
-# saved with CR LF: the checksums hold, each binary wins with that answer
-# and loses with another, the answer is in no file handed out, the players'
-# note is there and in SHA256SUMS, and the checkout is as it was. (The other
-# forms of answer file go through tests/answer_file_test.cpp and
-# tests/seal_main_test.sh, which read and seal them as the hand-out does.)
+# Checks tools/hand-out as an author meets it, with a cache of its own (the
+# OpenSSL builds shared with the caller's).
+#
+# What it must refuse it refuses in one line, in under a second, making
+# nothing; a name that starts with "-" is a name. A first hand-out of every
+# target whose tools are here (answer saved with CR LF, a relative TMPDIR,
+# an OUT_DIR named "-dist") builds and tests the sample puzzle, then hands
+# out files that pass their checksums and BUILDINFO (against the files and
+# apt's OpenSSL tarball), win with the answer and lose with another, hold
+# no answer; the cache holds no answer either, and the checkout is as it
+# was. Ctrl-C, at the start or in a step, ends a run within 2 seconds,
+# leaving nothing; a killed run's copy is removed by the next run. A second
+# answer reuses the sample puzzle's work (--targets linux-x86_64). A failing
+# test of another tree stops it, naming the step and the test, and
+# --keep-logs keeps its logs.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# The hand-out's private copies go here, to be seen.
-mkdir "$scratch/tmp"
-export TMPDIR=$scratch/tmp
+cd "$scratch"
+mkdir tmp cache cache/flagcheck
+# A relative TMPDIR, where the hand-out's private copies are seen.
+export TMPDIR=tmp
+ln -s "${XDG_CACHE_HOME:-$HOME/.cache}/flagcheck/openssl" cache/flagcheck/openssl
+export XDG_CACHE_HOME=$scratch/cache
+kept=$scratch/cache/flagcheck/hand-out
+hand_out=$repo/tools/hand-out
 
-answer='flag{a_sample_answer_for_the_hand_out_test_0001}'
-printf '%s\r\n' "$answer" >"$scratch/answer.txt"
-wrong=${answer/0001/0002}
+# Drawn afresh, so that no file of the tree holds it: the cache, which holds
+# a copy of the tree, must not.
+answer="flag{$(od -An -N21 -tx1 /dev/urandom | tr -d ' \n')}"
+printf '%s\r\n' "$answer" >answer.txt
+second="${answer:0:46}$([ "${answer:46:1}" = 0 ] && echo 1 || echo 0)}"
+printf '%s\n' "$second" >-second.txt
 
 snapshot() {
   (cd "$repo" && git status --porcelain --untracked-files=all --ignored=no && git ls-files -z | xargs -0 sha256sum)
 }
 before=$(snapshot)
+nothing_left() { [ -z "$(ls -A tmp)" ] || fail "$1 left $(ls -A tmp) in TMPDIR"; }
 
 # --- Refusals: one line each, in under a second, and nothing made.
-printf '%s' "${answer:0:40}" >"$scratch/short.txt"
-printf '%s\177\n' "${answer:0:47}" >"$scratch/del.txt"
-printf '%s\r\n' "${answer:0:47}" >"$scratch/crlf47.txt"
-mkdir "$scratch/directory" "$scratch/used"
-echo "an earlier puzzle's page" >"$scratch/used/flagcheck-1.0.0.html"
+printf '%s' "${answer:0:40}" >short.txt
+printf '%s\177\n' "${answer:0:47}" >del.txt
+printf '%s\r\n' "${answer:0:47}" >crlf47.txt
+mkdir directory ./-used
+echo "an earlier puzzle's page" >-used/flagcheck-1.0.0.html
 refusals=(
-  "$scratch/short.txt|$scratch/out|short.txt has 40 characters"
-  "$scratch/del.txt|$scratch/out|del.txt has 0x7f at byte 48"
-  "$scratch/crlf47.txt|$scratch/out|crlf47.txt has 47 characters and CR LF"
-  "$scratch/missing.txt|$scratch/out|cannot read $scratch/missing.txt"
-  "$scratch/directory|$scratch/out|directory is not a regular file"
-  "$scratch/answer.txt|$scratch/used|used is not empty"
-  "$scratch/answer.txt|$scratch/short.txt|short.txt is not a directory"
+  "short.txt|out|short.txt has 40 characters"
+  "del.txt|out|del.txt has 0x7f at byte 48"
+  "crlf47.txt|out|crlf47.txt has 47 characters and CR LF"
+  "missing.txt|out|cannot read missing.txt"
+  "directory|out|directory is not a regular file"
+  "answer.txt|-used|-used is not empty"
+  "answer.txt|short.txt|short.txt is not a directory"
   # No one can make a directory there, root neither.
-  "$scratch/answer.txt|/proc/flagcheck-hand-out-test|cannot make /proc/flagcheck-hand-out-test"
+  "answer.txt|/proc/flagcheck-hand-out-test|cannot make /proc/flagcheck-hand-out-test"
+  "--targets=linux-x86_64,mips answer.txt|out|no target mips"
+  "--keep-logs out answer.txt|out|is OUT_DIR"
+  "--keep-logs -used answer.txt|out|-used is not empty"
+  "--fast answer.txt|out|unknown option --fast"
 )
 for refusal in "${refusals[@]}"; do
-  IFS='|' read -r answer_file out_dir expected <<<"$refusal"
+  IFS='|' read -r arguments out_dir expected <<<"$refusal"
+  read -r -a arguments <<<"$arguments"
   start=$(date +%s%N)
-  if "$repo/tools/hand-out" "$answer_file" "$out_dir" >"$scratch/out.log" 2>"$scratch/err"; then
-    fail "handed out $answer_file to $out_dir"
-  fi
+  if "$hand_out" "${arguments[@]}" "$out_dir" >out.log 2>err; then fail "handed out ${arguments[*]} to $out_dir"; fi
   took_ms=$((($(date +%s%N) - start) / 1000000))
-  [ "$(wc -l <"$scratch/err")" -eq 1 ] && [ ! -s "$scratch/out.log" ] ||
-    fail "refusing $answer_file to $out_dir took more than one line: $(cat "$scratch/out.log" "$scratch/err")"
-  grep -qF "$expected" "$scratch/err" || fail "refusing $answer_file to $out_dir: \"$(cat "$scratch/err")\" says nothing of \"$expected\""
-  [ "$took_ms" -lt 1000 ] || fail "refusing $answer_file to $out_dir took $took_ms ms"
-  [ ! -e "$scratch/out" ] && [ -z "$(ls -A "$TMPDIR")" ] && [ "$(ls -A "$scratch/used")" = flagcheck-1.0.0.html ] ||
-    fail "refusing $answer_file to $out_dir still made something"
+  [ "$(wc -l <err)" -eq 1 ] && [ ! -s out.log ] ||
+    fail "refusing ${arguments[*]} to $out_dir took more than one line: $(cat out.log err)"
+  grep -qF -- "$expected" err || fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
+  [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
+  [ ! -e out ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] || fail "refusing ${arguments[*]} still made something"
+  nothing_left "refusing ${arguments[*]}"
 done
+"$hand_out" --help | head -n 1 | grep -q '^usage: tools/hand-out \[--targets LIST\]' || fail "--help shows no usage"
 
-# --- Interrupted while it builds: nothing stays. (A job of its own, as
-# from a shell, so that SIGINT is not ignored in it.)
-set -m
-"$repo/tools/hand-out" "$scratch/answer.txt" "$scratch/out" >"$scratch/out.log" 2>&1 &
-hand_out=$!
-set +m
-for _ in $(seq 600); do
-  grep -q '^hand-out: seal the puzzle data' "$scratch/out.log" && break
-  sleep 0.1
-done
-sleep 2
-kill -TERM "$hand_out"
-status=0
-wait "$hand_out" || status=$?
-[ "$status" -eq 143 ] || fail "an interrupted hand-out ended with status $status: $(cat "$scratch/out.log")"
-[ ! -e "$scratch/out" ] && [ -z "$(ls -A "$TMPDIR")" ] || fail "an interrupted hand-out left $(ls -A "$scratch/out" "$TMPDIR")"
+# --- The first hand-out of this tree. What it will not build it says
+# before it starts.
+"$hand_out" answer.txt -dist >out.log || { cat out.log >&2; fail "the first hand-out failed"; }
+cat out.log
+[ "$(snapshot)" = "$before" ] || fail "the checkout changed"
+nothing_left "the first hand-out"
+grep -q '^hand-out: \[1/[0-9]* 0:[0-9][0-9]\] static: configure the sample puzzle$' out.log ||
+  fail "the first step was not numbered, or not the sample puzzle's"
+first_step=$(grep -n '^hand-out: \[1/' out.log | cut -d: -f1)
+[ "$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)" = "$(grep '^hand-out: no ' out.log | sort -u)" ] ||
+  fail "a skipped target was named only after the builds"
+if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; fi
+
+# Checks what a hand-out wrote to OUT_DIR ($1) for an answer ($2), and that
+# it loses with another ($3).
+check_handed_out() (
+  cd -- "$1"
+  sha256sum --check --quiet SHA256SUMS || fail "$1: the checksums do not match"
+  mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
+  [ "$(ls -A | sort)" = "$(printf '%s\n' "${handed_out[@]}" SHA256SUMS | sort)" ] ||
+    fail "$1 holds files that SHA256SUMS does not: $(ls -A)"
+  [[ " ${handed_out[*]} " == *" README.txt "* && " ${handed_out[*]} " == *" BUILDINFO "* ]] ||
+    fail "$1: no players' note or BUILDINFO in SHA256SUMS"
+  artifacts=()
+  for file in "${handed_out[@]}"; do [[ $file == flagcheck-* ]] && artifacts+=("$file"); done
+  [ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-x86_64')" ] || fail "$1: no Linux binary"
+  # The note and BUILDINFO name every file handed out, and no other.
+  for file in "${artifacts[@]}"; do
+    grep -qF "$file" README.txt || fail "$1: the players' note does not name $file"
+  done
+  for file in $(grep -oE 'flagcheck-[0-9.]+[-.][a-z0-9_.-]*[a-z0-9]' README.txt | sort -u); do
+    [ -e "$file" ] || fail "$1: the players' note names $file, which is not handed out"
+  done
+  [ "$(sed -n '/^artifacts/,$p' BUILDINFO | tail -n +2)" = "$(sha256sum -- "${artifacts[@]}")" ] ||
+    fail "$1: BUILDINFO's artifacts are not the files: $(cat BUILDINFO)"
+  grep -qx "commit $(git -C "$repo" rev-parse HEAD)\(, with uncommitted changes\)\?" BUILDINFO ||
+    fail "$1: BUILDINFO names another commit"
+  for file in "${handed_out[@]}" SHA256SUMS; do
+    if grep -q -a -F "${2:5:40}" "$file"; then fail "$1: $file holds the answer"; fi
+  done
+  for artifact in "${artifacts[@]}"; do
+    case $artifact in
+      *.exe) runner=("$repo/tests/wine.sh" "$scratch/wine") ;;
+      *-linux-aarch64) runner=(qemu-aarch64) ;;
+      *.wasm) runner=("$repo/tests/wasi.mjs") ;;
+      *.html) continue ;; # checked in Chromium by the hand-out; its module below
+      *) runner=() ;;
+    esac
+    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"You got it!" ]] || fail "$1: $artifact rejects the answer"
+    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"Try again!" ]] || fail "$1: $artifact takes another answer"
+  done
+)
+check_handed_out -dist "$answer" "$second"
+# OpenSSL is what apt serves, by the hash of its tarball.
+mkdir apt
+(cd apt && apt-get source --download-only -qq openssl >/dev/null 2>&1) || true
+tarball=$(cd apt && ls openssl_*.orig.tar.gz)
+grep -qx "OpenSSL [0-9.]*, from $tarball, SHA-256 $(sha256sum <"apt/$tarball" | cut -d' ' -f1)" -- -dist/BUILDINFO ||
+  fail "BUILDINFO's OpenSSL is not apt's $tarball: $(cat -- -dist/BUILDINFO)"
+
+# --- Ctrl-C, to the run's process group as from a terminal: at the start,
+# and in a step. It ends within 2 seconds, with nothing left.
+interrupt_when() {
+  local pattern=$1 started status
+  set -m
+  "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
+  local run=$!
+  set +m
+  if [ -n "$pattern" ]; then
+    for _ in $(seq 600); do grep -q -- "$pattern" out.log && break; sleep 0.1; done
+    grep -q -- "$pattern" out.log || fail "the run never came to \"$pattern\": $(cat out.log)"
+  fi
+  sleep 0.5
+  started=$(date +%s%N)
+  kill -INT -- "-$run"
+  status=0
+  wait "$run" || status=$?
+  took_ms=$((($(date +%s%N) - started) / 1000000))
+  [ "$status" -eq 130 ] || fail "an interrupted hand-out ended with status $status: $(cat out.log)"
+  [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end"
+  [ ! -e out ] || fail "an interrupted hand-out left OUT_DIR"
+  nothing_left "an interrupted hand-out"
+}
+interrupt_when ''
+interrupt_when 'linux-x86_64: build with the answer'
+
+# --- Killed outright in a step: its copy stays, until the next run.
+"$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
+run=$!
+for _ in $(seq 600); do grep -q 'linux-x86_64: build with the answer' out.log && break; sleep 0.1; done
+kill -KILL "$run"
+wait "$run" || true
+left=$(ls -A tmp)
+[ -n "$left" ] || fail "a killed hand-out left no copy to remove"
+rm -rf out
+
+# --- A second answer: the sample puzzle's work is reused.
+"$hand_out" --targets linux-x86_64 -- -second.txt second >out.log || { cat out.log >&2; fail "a second answer failed"; }
+cat out.log
+grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log || fail "the second answer reused nothing"
+if grep -q 'the sample puzzle$\|: test$' out.log; then fail "the second answer built or tested the sample puzzle again"; fi
+nothing_left "the second answer, after a killed run,"
+check_handed_out second "$second" "$answer"
+handed=(second/flagcheck-*)
+[ ${#handed[@]} -eq 1 ] || fail "--targets linux-x86_64 handed out $(ls second)"
 
 # --- A copy of the checkout in which one test of the static build fails,
 # with an answer of 47 characters and LF.
-mkdir "$scratch/broken"
-(cd "$repo" && git ls-files -z | tar --null -T - -cf -) | tar -C "$scratch/broken" -xf -
-printf '#!/bin/sh\nexit 1\n' >"$scratch/broken/tests/install_test.sh"
-printf '%s\n' "${answer:0:47}" >"$scratch/lf47.txt"
-if "$scratch/broken/tools/hand-out" "$scratch/lf47.txt" "$scratch/out" >"$scratch/out.log" 2>"$scratch/err"; then
-  fail "handed out with a failing test"
-fi
-[ ! -e "$scratch/out" ] || fail "a failing test still wrote $scratch/out"
-tail -n 2 "$scratch/err" | head -n 1 | grep -qx 'hand-out: step "static: test" failed; failing tests: install' ||
-  fail "a failing test was not named: $(tail -n 2 "$scratch/err")"
-grep -q "^hand-out: warning: $scratch/lf47.txt is 47 characters and LF" "$scratch/err" || fail "no warning for 47 characters and LF"
-head -n 1 "$scratch/out.log" | grep -q '^hand-out: no flagcheck.exe: a Windows console cannot type' ||
-  fail "the .exe that is not made was not named before the builds: $(head -n 1 "$scratch/out.log")"
-rm -rf "$scratch/broken"
-
-# --- The whole hand-out. What it will not build it says before it starts.
-"$repo/tools/hand-out" "$scratch/answer.txt" "$scratch/dist" | tee "$scratch/out.log"
-[ "$(snapshot)" = "$before" ] || fail "the checkout changed"
-[ -z "$(ls -A "$TMPDIR")" ] || fail "the hand-out left $(ls -A "$TMPDIR")"
-first_step=$(grep -n '^hand-out: seal the puzzle data' "$scratch/out.log" | cut -d: -f1)
-[ "$(head -n "$first_step" "$scratch/out.log" | grep '^hand-out: no ' | sort -u)" = \
-  "$(grep '^hand-out: no ' "$scratch/out.log" | sort -u)" ] || fail "a skipped artifact was named only after the builds"
-
-cd "$scratch/dist"
-sha256sum --check --quiet SHA256SUMS || fail "the checksums do not match"
-mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
-[ "$(ls -A | sort)" = "$(printf '%s\n' "${handed_out[@]}" SHA256SUMS | sort)" ] ||
-  fail "OUT_DIR holds files that SHA256SUMS does not: $(ls -A)"
-[[ " ${handed_out[*]} " == *" README.txt "* ]] || fail "no players' note in SHA256SUMS"
-artifacts=()
-for file in "${handed_out[@]}"; do [ "$file" = README.txt ] || artifacts+=("$file"); done
-[ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-x86_64')" ] || fail "no Linux binary"
-if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
-  [ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-aarch64')" ] || fail "no ARM64 Linux binary"
-fi
-# The note names every file handed out, and no other.
-for file in "${artifacts[@]}"; do grep -qF "$file" README.txt || fail "the players' note does not name $file"; done
-for file in $(grep -oE 'flagcheck-[0-9.]+[-.][a-z0-9_.-]*[a-z0-9]' README.txt | sort -u); do
-  [ -e "$file" ] || fail "the players' note names $file, which is not handed out"
-done
-for file in "${handed_out[@]}" SHA256SUMS; do
-  if grep -q -a -F "${answer:5:42}" "$file"; then fail "$file holds the answer"; fi
-done
-
-# The page, with the answer and a one-character change of it, in Chromium;
-# what piped input gives, from the module handed out beside it.
-for artifact in "${artifacts[@]}"; do
-  [[ $artifact == *.html ]] || continue
-  [ -d "$repo/web/node_modules" ] || (cd "$repo/web" && npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
-  FLAGCHECK_PAGE=$PWD/$artifact FLAGCHECK_PROGRAM=$PWD/${artifact%.html}-wasm32-wasi.wasm \
-    FLAGCHECK_ANSWER=$scratch/answer.txt node --test "$repo/web/test/page_test.mjs" \
-    >"$scratch/page.log" 2>&1 || { cat "$scratch/page.log" >&2; fail "$artifact failed in Chromium"; }
-done
-
-# Runs one binary with an input; prints its last line of output.
-verdict() {
-  case $1 in
-    *.exe) "$repo/tests/wine.sh" "$scratch/wine" "./$1" ;;
-    *-linux-aarch64) qemu-aarch64 "./$1" ;;
-    *.wasm) "$repo/tests/wasi.mjs" "./$1" ;;
-    *) "./$1" ;;
-  esac <<<"$2" | tail -n 1
-}
-for artifact in "${artifacts[@]}"; do
-  [[ $artifact != *.html ]] || continue
-  [[ "$(verdict "$artifact" "$answer")" == *"You got it!" ]] || fail "$artifact rejects the answer"
-  [[ "$(verdict "$artifact" "$wrong")" == *"Try again!" ]] || fail "$artifact accepts a wrong answer"
-done
+mkdir broken
+(cd "$repo" && git ls-files -z | tar --null -T - -cf -) | tar -C broken -xf -
+printf '#!/bin/sh\nexit 1\n' >broken/tests/install_test.sh
+printf '%s\n' "${answer:0:47}" >lf47.txt
+if broken/tools/hand-out --keep-logs logs lf47.txt out >out.log 2>err; then fail "handed out with a failing test"; fi
+[ ! -e out ] || fail "a failing test still wrote OUT_DIR"
+tail -n 2 err | head -n 1 | grep -qx 'hand-out: step "static: test" failed; failing tests: install' ||
+  fail "a failing test was not named: $(tail -n 2 err)"
+tail -n 1 err | grep -q 'the logs are in logs$' || fail "the logs' place was not named: $(tail -n 1 err)"
+grep -q 'install' logs/*-static--test.log || fail "--keep-logs kept no log of the failing step: $(ls logs)"
+grep -q "^hand-out: warning: lf47.txt is 47 characters and LF" err || fail "no warning for 47 characters and LF"
+head -n 1 out.log | grep -q '^hand-out: no windows-x86_64: a Windows console cannot type' ||
+  fail "the .exe that is not made was not named before the builds: $(head -n 1 out.log)"
+nothing_left "a failing test"
 if [ -d "$scratch/wine" ]; then WINEPREFIX=$scratch/wine /usr/lib/wine/wineserver -k || true; fi
-echo "hand-out: ${handed_out[*]} checked"
+echo "hand-out: first answer, interruptions, a killed run, a second answer and a failing test checked"

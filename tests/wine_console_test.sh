@@ -45,6 +45,14 @@ socket=flagcheck-console-$$
 scratch=$(mktemp -d)
 tmux_() { tmux -u -L "$socket" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# Types text that holds the answer, or part of it, as one paste through a
+# private file, so that it is never on a command line (send-keys' would be).
+type_text() {
+  printf '%s' "$1" >"$scratch/typed"
+  tmux_ load-buffer -b typed "$scratch/typed"
+  tmux_ paste-buffer -d -b typed
+  rm -f "$scratch/typed"
+}
 
 fail() {
   echo "FAIL: $1" >&2
@@ -145,7 +153,7 @@ tmux_ send-keys 'stty susp undef; PS1="$ "' Enter
 # byte, and the run ends with its verdict, waiting for nothing more.
 start_run shared
 no_code_page_text
-tmux_ send-keys -l "$answer"
+type_text "$answer"
 tmux_ send-keys Enter
 finished_with 0
 pane | grep -q 'You got it!' || fail "the answer did not win"
@@ -155,7 +163,7 @@ no_code_page_text
 # The answer with more text on its line: the run takes the whole line, so
 # none of it is left for the shell, which reads only what is typed later.
 start_run shared_then_read
-tmux_ send-keys -l "$answer & echo INJECTED"
+type_text "$answer & echo INJECTED"
 tmux_ send-keys Enter
 wait_for 'next:'
 pane | grep -q 'You got it!' || fail "the answer with more text on its line did not win"
@@ -249,7 +257,7 @@ keeps_window_until_enter() {
 }
 
 start_run alone
-tmux_ send-keys -l "$answer"
+type_text "$answer"
 tmux_ send-keys Enter
 keeps_window_until_enter 'You got it!' 0
 
@@ -260,7 +268,7 @@ keeps_window_until_enter 'Error: unexpected end of input: failed to fill whole b
 # The answer and Enter pressed twice at once: the second Enter is still
 # queued when the closing line asks for one, and must not end the wait.
 start_run alone
-tmux_ send-keys -l "$answer"
+type_text "$answer"
 tmux_ send-keys Enter Enter
 keeps_window_until_enter 'You got it!' 0
 
@@ -282,9 +290,9 @@ mode_back() {
 # A typo fixed with Backspace: without line input the Backspace would be a
 # byte of the answer, and Enter would come a key too early.
 start_run moded 0x201
-tmux_ send-keys -l "${answer:0:47}x"
+type_text "${answer:0:47}x"
 tmux_ send-keys BSpace
-tmux_ send-keys -l "${answer:47}"
+type_text "${answer:47}"
 tmux_ send-keys Enter
 finished_with 0
 pane | grep -qF "$answer" || fail "the answer did not show as it was typed"
@@ -300,7 +308,7 @@ mode_back
 
 # The run ends with a fatal failure: its output closes after the prompt.
 start_run moded 0x201 22
-tmux_ send-keys -l "$answer"
+type_text "$answer"
 tmux_ send-keys Enter
 finished_with 101
 pane | grep -q 'printing to standard output failed' || fail "no fatal failure"
