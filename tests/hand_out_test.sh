@@ -21,9 +21,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cd "$scratch"
-mkdir tmp cache cache/flagcheck
-# A relative TMPDIR, where the hand-out's private copies are seen.
+mkdir tmp runs cache cache/flagcheck
+# A relative TMPDIR, where the hand-out's private copies are seen. The
+# runners of the files handed out, which run in other directories (Wine's
+# server among them), have a TMPDIR of their own.
 export TMPDIR=tmp
+runs_tmp=$scratch/runs
 ln -s "${XDG_CACHE_HOME:-$HOME/.cache}/flagcheck/openssl" cache/flagcheck/openssl
 export XDG_CACHE_HOME=$scratch/cache
 kept=$scratch/cache/flagcheck/hand-out
@@ -95,6 +98,7 @@ if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; 
 # it loses with another ($3).
 check_handed_out() (
   cd -- "$1"
+  export TMPDIR=$runs_tmp
   sha256sum --check --quiet SHA256SUMS || fail "$1: the checksums do not match"
   mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
   [ "$(ls -A | sort)" = "$(printf '%s\n' "${handed_out[@]}" SHA256SUMS | sort)" ] ||
@@ -200,5 +204,5 @@ grep -q "^hand-out: warning: lf47.txt is 47 characters and LF" err || fail "no w
 head -n 1 out.log | grep -q '^hand-out: no windows-x86_64: a Windows console cannot type' ||
   fail "the .exe that is not made was not named before the builds: $(head -n 1 out.log)"
 nothing_left "a failing test"
-if [ -d "$scratch/wine" ]; then WINEPREFIX=$scratch/wine /usr/lib/wine/wineserver -k || true; fi
+if [ -d "$scratch/wine" ]; then TMPDIR=$runs_tmp WINEPREFIX=$scratch/wine /usr/lib/wine/wineserver -k || true; fi
 echo "hand-out: first answer, interruptions, a killed run, a second answer and a failing test checked"
