@@ -1,9 +1,10 @@
 // Console text on any UTF-16 cut into reads anywhere: decoding gives valid
 // UTF-8 or the invalid-data error, never anything else, and always moves on;
 // and valid UTF-16 comes back unchanged through UTF-8 but for its Ctrl-Zs,
-// however both sides are cut. Each 3-byte record of the input is one code unit (little-endian) and a
-// byte whose low bit ends a console read after the unit, and whose other bits
-// give the length of one of the pieces the UTF-8 is cut into on its way back.
+// however both sides are cut. Each 3-byte record of the input is one code
+// unit (little-endian) and a byte whose low bit ends a console read after the
+// unit, and whose other bits give the length of one of the pieces the UTF-8
+// is cut into on its way back.
 
 #include <cstddef>
 #include <cstdint>
