@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "util/bytes.h"
-#include "util/console.h"
-#include "util/console_window.h"
+#include "util/buffered_stdio.h"
+#include "util/windows_console_window.h"
 #include "util/crypto.h"
 #include "util/diagnostic.h"
 #include "util/emoji_text.h"

@@ -1,4 +1,4 @@
-// The page's console input against the cases that tests/console_text_test.cpp
+// The page's console input against the cases that tests/windows_console_text_test.cpp
 // holds for the program's own (ConsoleInputDecoder): the two must agree.
 //
 //   node --test console_input_test.mjs

@@ -1,4 +1,4 @@
-#include "util/console_text.h"
+#include "util/windows_console_text.h"
 
 #include <gtest/gtest.h>
 
