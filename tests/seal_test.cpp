@@ -8,6 +8,7 @@
 #include <string>
 
 #include "answer_file.h"
+#include "util/answer_check.h"
 #include "util/crypto.h"
 #include "util/puzzle_data.h"
 #include "util/utf8.h"
@@ -27,12 +28,12 @@ Bytes committed_answer() {
   return answer ? answer->input : Bytes{};
 }
 
-EmojiText encoded_answer() {
+CheckedAnswer checked_answer() {
   auto key = derive_key(bytes_of(kSeedText));
   EXPECT_TRUE(key);
-  auto ciphertext = encrypt_input(committed_answer(), *key);
-  EXPECT_TRUE(ciphertext);
-  return encode_emoji(std::move(*ciphertext));
+  auto checked = check_answer(committed_answer(), *key);
+  EXPECT_TRUE(checked);
+  return *std::move(checked);
 }
 
 TEST(RandomRemapTable, IsAPermutation) {
@@ -57,9 +58,9 @@ TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t v = 0; v < sorted.size(); ++v) ASSERT_EQ(sorted[v], v) << "kRemapTable is no permutation";
 
-  EmojiText target = encoded_answer();
-  EXPECT_TRUE(target.check());
-  EXPECT_EQ(seal_expected_text(target, kRemapTable), kExpectedText);
+  CheckedAnswer answer = checked_answer();
+  EXPECT_TRUE(answer.accepted);
+  EXPECT_EQ(seal_expected_text(answer.text, kRemapTable), kExpectedText);
   EXPECT_EQ(puzzle_data_source(kSeedText, kIterationCount, kRemapTable, kExpectedText),
             read_file(FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
 }
