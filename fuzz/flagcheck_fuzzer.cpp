@@ -6,6 +6,7 @@
 #include "fuzz_check.h"
 #include "util/answer_check.h"
 #include "util/crypto.h"
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
 #include "util/utf8.h"
 

@@ -4,6 +4,7 @@
 
 #include "answer_file.h"
 #include "util/crypto.h"
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
 #include "util/utf8.h"
 

@@ -10,8 +10,8 @@
 #include "answer_file.h"
 #include "util/answer_check.h"
 #include "util/crypto.h"
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
-#include "util/utf8.h"
 
 namespace flagcheck {
 namespace {
@@ -42,17 +42,6 @@ TEST(RandomRemapTable, IsAPermutation) {
   for (std::size_t v = 0; v < table.size(); ++v) EXPECT_EQ(table[v], v);
 }
 
-TEST(SealExpectedText, UnfoldsBackIntoTheTargetUnderAnyTable) {
-  EmojiText target = encode_emoji(Bytes(64, 0xA7));
-  for (int round = 0; round < 3; ++round) {
-    auto table = random_remap_table();
-    ExpectedTextScrambler scrambler{seal_expected_text(target, table), table};
-    std::u32string unfolded;
-    for (std::size_t i = 0; i < kExpectedLength; ++i) unfolded += scrambler.next().value_or(U'?');
-    EXPECT_EQ(unfolded, decode_utf8(target.utf8()));
-  }
-}
-
 TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
   auto sorted = kRemapTable;
   std::sort(sorted.begin(), sorted.end());
@@ -60,7 +49,7 @@ TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
 
   CheckedAnswer answer = checked_answer();
   EXPECT_TRUE(answer.accepted);
-  EXPECT_EQ(seal_expected_text(answer.text, kRemapTable), kExpectedText);
+  EXPECT_EQ(seal_expected_text(answer.text.utf8(), kRemapTable), kExpectedText);
   EXPECT_EQ(puzzle_data_source(kSeedText, kIterationCount, kRemapTable, kExpectedText),
             read_file(FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
 }

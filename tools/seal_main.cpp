@@ -18,6 +18,7 @@
 #include "seal.h"
 #include "util/answer_check.h"
 #include "util/crypto.h"
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
 
 namespace {
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
 
   auto table = random_remap_table();
   std::string source =
-      puzzle_data_source(kSeedText, kIterationCount, table, seal_expected_text(checked->text, table));
+      puzzle_data_source(kSeedText, kIterationCount, table, seal_expected_text(checked->text.utf8(), table));
 
   // Written beside the target and renamed, so a failure never leaves half a file.
   Replacement replacement(temporary);
