@@ -51,7 +51,7 @@ TEST(CheckAnswer, RefusesTheAnswerWithAnyOneByteChanged) {
 
 TEST(CheckAnswerDeathTest, InputOfAnotherLengthIsFatal) {
   EXPECT_EXIT(static_cast<void>(check_answer(Bytes(kInputLength - 1, 'A'), key())), testing::ExitedWithCode(101),
-              "answer_check.cpp:[0-9]+:[0-9]+: the input to check is not 48 bytes long");
+              "answer_check.cpp:.*: the input to check is not 48 bytes long");
 }
 
 }  // namespace
