@@ -12,8 +12,9 @@
 // between this allocator and another one (a sanitizer's, say) on its way
 // from new to delete. It is one object of the library, which the linker
 // takes in whole for any program of ours whose own code allocates, before
-// it reaches the C++ runtime's; noinline keeps callers calling the symbols,
-// which a memory checker interposes.
+// it reaches the C++ runtime's; a sanitizer's runtime, linked ahead of
+// everything, keeps its own family instead. noinline keeps callers calling
+// the symbols, which a memory checker interposes.
 
 namespace {
 
