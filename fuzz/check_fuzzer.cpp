@@ -6,6 +6,7 @@
 
 #include "fuzz_check.h"
 #include "util/emoji_text.h"
+#include "util/expected_text.h"
 #include "util/utf8.h"
 
 using namespace flagcheck;

@@ -4,16 +4,15 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "util/answer_check.h"
 #include "util/crypto.h"
-#include "util/emoji_text.h"
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
 #include "util/utf8.h"
 
 using namespace flagcheck;
 
 namespace {
-
-constexpr std::size_t kInputLength = 48;
 
 const Bytes& key() {
   static const Bytes derived = [] {
@@ -28,11 +27,10 @@ const Bytes& key() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kInputLength) return -1;
-  auto ciphertext = encrypt_input(Bytes(data, data + kInputLength), key());
-  require(ciphertext.has_value() && ciphertext->size() == 64);
-  EmojiText text = encode_emoji(*std::move(ciphertext));
-  require(decode_utf8(text.utf8()).size() == kExpectedLength);
-  const bool verdict = text.check();
-  require(text.check() == verdict);
+  auto checked = check_answer(Bytes(data, data + kInputLength), key());
+  require(checked.has_value());
+  require(decode_utf8(checked->text.utf8()).size() == kExpectedLength);
+  auto again = check_answer(Bytes(data, data + kInputLength), key());
+  require(again.has_value() && again->accepted == checked->accepted && again->text.utf8() == checked->text.utf8());
   return 0;
 }

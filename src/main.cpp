@@ -6,19 +6,18 @@
 #include <string_view>
 #include <variant>
 
+#include "util/answer_check.h"
+#include "util/buffered_stdio.h"
 #include "util/bytes.h"
-#include "util/console.h"
-#include "util/console_window.h"
 #include "util/crypto.h"
 #include "util/diagnostic.h"
-#include "util/emoji_text.h"
 #include "util/puzzle_data.h"
 #include "util/streams.h"
+#include "util/windows_console_window.h"
 
 namespace flagcheck {
 namespace {
 
-constexpr std::size_t kInputLength = 48;
 constexpr std::string_view kPrompt = "👉 Enter your flag: ";
 constexpr std::string_view kSuccessLine = "🥳 You got it!";
 constexpr std::string_view kFailureLine = "🤯 Try again!";
@@ -35,12 +34,10 @@ std::expected<void, RunError> run() {
   Bytes input(kInputLength, 0);
   if (auto read = read_stdin_exact(input); !read) return std::unexpected(std::move(read.error()));
 
-  auto ciphertext = encrypt_input(std::move(input), *key);
-  if (!ciphertext) return std::unexpected(std::move(ciphertext.error()));
-
-  EmojiText text = encode_emoji(std::move(*ciphertext));
-  print_line(text.utf8());
-  print_line(text.check() ? kSuccessLine : kFailureLine);
+  auto checked = check_answer(std::move(input), *key);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  print_line(checked->text.utf8());
+  print_line(checked->accepted ? kSuccessLine : kFailureLine);
   return {};
 }
 

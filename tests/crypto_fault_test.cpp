@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/answer_check.h"
 #include "util/crypto.h"
 
 namespace {
@@ -176,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"CipherUpdate", Operation::encrypt_input, "EVP_CipherUpdate", 1},
                     Fault{"CipherFinal", Operation::encrypt_input, "EVP_CipherFinal", 1}),
     [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+// The run's whole check hands an encryption failure on as it came.
+TEST(CheckAnswerFault, GivesTheEncryptionsError) {
+  injection = {};
+  injection.function = "EVP_CipherUpdate";
+  injection.call = 1;
+  auto checked = check_answer(Bytes(kInputLength, 0x42), Bytes(kKeyLength, 0x17));
+  ASSERT_FALSE(checked) << "a verdict came back despite the failure";
+  ASSERT_EQ(checked.error().entries.size(), 1u);
+  EXPECT_EQ(checked.error().entries.front().function, "EVP_CipherUpdate");
+  injection = {};
+}
 
 TEST(InitCryptoOnce, InitialisesTheLibraryOncePerProcess) {
   ASSERT_TRUE(derive_key(bytes_of("seed"), 5));

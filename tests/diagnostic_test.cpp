@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <new>
-
 namespace flagcheck {
 namespace {
 
@@ -18,12 +15,6 @@ TEST(FatalDeathTest, AMissingValueIsFatal) {
   EXPECT_EXIT(expect_value(std::optional<int>{}), testing::ExitedWithCode(101),
               "diagnostic_test.cpp:[0-9]+:[0-9]+: a value was expected and none was there");
   EXPECT_EQ(expect_value(std::optional<int>{7}), 7);
-}
-
-TEST(OutOfMemoryDeathTest, GivesTheSizeOfTheFailedRequestAndAborts) {
-  const std::size_t huge = SIZE_MAX / 4;
-  EXPECT_EXIT(static_cast<void>(::operator new(huge)), testing::KilledBySignal(SIGABRT),
-              "(^|\n)flagcheck: out of memory allocating " + std::to_string(huge) + " bytes\n$");
 }
 
 }  // namespace

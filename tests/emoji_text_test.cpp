@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <numeric>
 #include <vector>
 
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
 #include "util/utf8.h"
 
@@ -50,51 +50,6 @@ TEST(EncodeEmoji, ACiphertextOf64BytesGives88Characters) {
   }
 }
 
-std::array<std::uint8_t, 64> identity_table() {
-  std::array<std::uint8_t, 64> table;
-  std::iota(table.begin(), table.end(), std::uint8_t{0});
-  return table;
-}
-
-std::array<std::uint8_t, 64> reversed_table() {
-  std::array<std::uint8_t, 64> table;
-  for (std::size_t v = 0; v < table.size(); ++v) table[v] = static_cast<std::uint8_t>(63 - v);
-  return table;
-}
-
-std::u32string steps(ExpectedTextScrambler& scrambler, std::size_t count) {
-  std::u32string yielded;
-  for (std::size_t i = 0; i < count; ++i) yielded += scrambler.next().value_or(U'?');
-  return yielded;
-}
-
-std::u32string emoji(std::initializer_list<unsigned> values) {
-  std::u32string chars;
-  for (unsigned v : values) chars += kEmojiBase + v;
-  return chars;
-}
-
-TEST(ExpectedTextScrambler, ReMapsTheWholeTextAtEveryStep) {
-  const auto identity = identity_table();
-  const auto reversed = reversed_table();
-  const std::string zeros = encode_utf8(std::u32string(12, kEmojiBase));
-
-  ExpectedTextScrambler triangular{zeros, identity};
-  EXPECT_EQ(steps(triangular, 12), emoji({0x00, 0x01, 0x03, 0x06, 0x0A, 0x0F, 0x15, 0x1C, 0x24, 0x2D, 0x37, 0x02}));
-
-  // The table is looked up before the step number is added.
-  ExpectedTextScrambler mirrored{zeros, reversed};
-  EXPECT_EQ(steps(mirrored, 6), emoji({0x3F, 0x01, 0x00, 0x02, 0x01, 0x03}));
-}
-
-TEST(ExpectedTextScrambler, YieldsNothingOnceEveryCharacterWasHandedOut) {
-  const auto identity = identity_table();
-  ExpectedTextScrambler scrambler{encode_utf8(emoji({0, 1, 2, 3, 4})), identity};
-  EXPECT_EQ(steps(scrambler, 5), emoji({0x00, 0x02, 0x05, 0x09, 0x0E}));
-  EXPECT_EQ(scrambler.next(), std::nullopt);
-  EXPECT_EQ(scrambler.next(), std::nullopt);
-}
-
 // The bytes whose encoding is exactly these characters (four per three bytes).
 Bytes bytes_encoding(const std::u32string& chars) {
   Bytes bytes;
@@ -111,7 +66,9 @@ Bytes bytes_encoding(const std::u32string& chars) {
 // The text that the check accepts, unfolded from the stored expected text.
 std::u32string accepted_text() {
   ExpectedTextScrambler scrambler{std::string{kExpectedText}, kRemapTable};
-  return steps(scrambler, kExpectedLength);
+  std::u32string unfolded;
+  for (std::size_t i = 0; i < kExpectedLength; ++i) unfolded += scrambler.next().value_or(U'?');
+  return unfolded;
 }
 
 TEST(Check, AcceptsTheUnfoldedExpectedTextAndIgnoresWhatFollows) {

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "answer_file.h"
+#include "util/answer_check.h"
 #include "util/bytes.h"
 #include "util/crypto.h"
-#include "util/emoji_text.h"
 #include "util/puzzle_data.h"
 
 extern char** environ;
@@ -76,9 +76,9 @@ std::string system_error(int linux_code, int wasi_code, std::string_view text) {
 // The encoded line for the first 48 bytes of `input`, made in this process.
 std::string line_for(std::string_view input) {
   static const flagcheck::Bytes key = *flagcheck::derive_key(flagcheck::bytes_of(flagcheck::kSeedText));
-  auto bytes = flagcheck::bytes_of(input.substr(0, 48));
-  auto ciphertext = flagcheck::encrypt_input({bytes.begin(), bytes.end()}, key);
-  return std::string(flagcheck::encode_emoji(std::move(*ciphertext)).utf8()) + "\n";
+  auto bytes = flagcheck::bytes_of(input.substr(0, flagcheck::kInputLength));
+  auto checked = flagcheck::check_answer({bytes.begin(), bytes.end()}, key);
+  return std::string(checked->text.utf8()) + "\n";
 }
 
 std::string read_to_end(int fd) {

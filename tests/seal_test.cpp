@@ -8,9 +8,10 @@
 #include <string>
 
 #include "answer_file.h"
+#include "util/answer_check.h"
 #include "util/crypto.h"
+#include "util/expected_text.h"
 #include "util/puzzle_data.h"
-#include "util/utf8.h"
 
 namespace flagcheck {
 namespace {
@@ -27,12 +28,12 @@ Bytes committed_answer() {
   return answer ? answer->input : Bytes{};
 }
 
-EmojiText encoded_answer() {
+CheckedAnswer checked_answer() {
   auto key = derive_key(bytes_of(kSeedText));
   EXPECT_TRUE(key);
-  auto ciphertext = encrypt_input(committed_answer(), *key);
-  EXPECT_TRUE(ciphertext);
-  return encode_emoji(std::move(*ciphertext));
+  auto checked = check_answer(committed_answer(), *key);
+  EXPECT_TRUE(checked);
+  return *std::move(checked);
 }
 
 TEST(RandomRemapTable, IsAPermutation) {
@@ -41,25 +42,14 @@ TEST(RandomRemapTable, IsAPermutation) {
   for (std::size_t v = 0; v < table.size(); ++v) EXPECT_EQ(table[v], v);
 }
 
-TEST(SealExpectedText, UnfoldsBackIntoTheTargetUnderAnyTable) {
-  EmojiText target = encode_emoji(Bytes(64, 0xA7));
-  for (int round = 0; round < 3; ++round) {
-    auto table = random_remap_table();
-    ExpectedTextScrambler scrambler{seal_expected_text(target, table), table};
-    std::u32string unfolded;
-    for (std::size_t i = 0; i < kExpectedLength; ++i) unfolded += scrambler.next().value_or(U'?');
-    EXPECT_EQ(unfolded, decode_utf8(target.utf8()));
-  }
-}
-
 TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
   auto sorted = kRemapTable;
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t v = 0; v < sorted.size(); ++v) ASSERT_EQ(sorted[v], v) << "kRemapTable is no permutation";
 
-  EmojiText target = encoded_answer();
-  EXPECT_TRUE(target.check());
-  EXPECT_EQ(seal_expected_text(target, kRemapTable), kExpectedText);
+  CheckedAnswer answer = checked_answer();
+  EXPECT_TRUE(answer.accepted);
+  EXPECT_EQ(seal_expected_text(answer.text.utf8(), kRemapTable), kExpectedText);
   EXPECT_EQ(puzzle_data_source(kSeedText, kIterationCount, kRemapTable, kExpectedText),
             read_file(FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
 }

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "util/console.h"
+#include "util/buffered_stdio.h"
 
 namespace flagcheck {
 namespace {

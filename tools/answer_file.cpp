@@ -38,8 +38,14 @@ std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> fi
   }
   auto printable = [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; };
   if (auto bad = std::find_if_not(text.begin(), text.end(), printable); bad != text.end()) {
-    const std::string where = "byte " + std::to_string(bad - text.begin() + 1);
-    if (*bad == '\n' || *bad == '\r') return std::unexpected("has a stray line end at " + where + "; only one, at the end of the file, may follow the answer");
+    const auto index = static_cast<std::size_t>(bad - text.begin());
+    const std::string where = "byte " + std::to_string(index + 1);
+    const bool line_end_there = *bad == '\n' || (*bad == '\r' && index + 1 < file.size() && file[index + 1] == '\n');
+    if (line_end_there)
+      return std::unexpected("has a second line (a line end at " + where +
+                             "); only one line end, at the end of the file, may follow the answer");
+    if (*bad == '\r')
+      return std::unexpected("has a carriage return without a line feed at " + where + "; a line ends in LF or CR LF");
     return std::unexpected("has " + hex(*bad) + " at " + where + ", which is not a printable ASCII character");
   }
   if (text.size() == kAnswerLength) return Answer{Bytes(text.begin(), text.end()), false};

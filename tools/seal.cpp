@@ -62,19 +62,6 @@ std::array<std::uint8_t, 64> random_remap_table() {
   return table;
 }
 
-std::string seal_expected_text(const EmojiText& target, std::span<const std::uint8_t, 64> table) {
-  std::array<std::uint8_t, 64> inverse;
-  for (std::size_t v = 0; v < table.size(); ++v) inverse[table[v]] = static_cast<std::uint8_t>(v);
-  std::u32string chars = decode_utf8(target.utf8()).substr(0, kExpectedLength);
-  for (std::size_t k = 0; k < chars.size(); ++k) {
-    // Character k is handed out after the re-mappings of steps 0..k.
-    unsigned value = chars[k] & 0x3F;
-    for (std::size_t step = k + 1; step-- > 0;) value = inverse[(value - step) & 0x3F];
-    chars[k] = (chars[k] & ~char32_t{0x3F}) | value;
-  }
-  return encode_utf8(chars);
-}
-
 std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,
                                std::span<const std::uint8_t, 64> table, std::string_view expected_text) {
   return std::string(kPuzzleDataMark) + " The four values only work together: reseal\n"

@@ -6,16 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "util/emoji_text.h"
-
 namespace flagcheck {
 
 // A fresh permutation of 0..63, drawn from the system's random source.
 std::array<std::uint8_t, 64> random_remap_table();
-
-// The stored text that the check, re-mapping it through `table`, unfolds
-// into `target`: every re-mapping undone, last step first.
-std::string seal_expected_text(const EmojiText& target, std::span<const std::uint8_t, 64> table);
 
 // How the puzzle data's source file begins, and nothing else that the tool
 // is asked to replace does.

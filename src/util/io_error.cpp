@@ -2,6 +2,8 @@
 
 namespace flagcheck {
 
+IoError invalid_console_input() { return {IoError::Kind::invalid_data, "console input is not valid UTF-16"}; }
+
 std::string render(const IoError& error) {
   switch (error.kind) {
     case IoError::Kind::unexpected_end_of_input:

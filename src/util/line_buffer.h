@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/io_error.h"
+#include "util/streams.h"
 
 namespace flagcheck {
 
@@ -18,9 +18,7 @@ namespace flagcheck {
 // is dropped and every later write and flush reports that failure.
 class LineBuffer {
  public:
-  using Sink = std::function<std::expected<void, IoError>(std::string_view)>;
-
-  LineBuffer(std::size_t capacity, Sink sink) : capacity_(capacity), sink_(std::move(sink)) {}
+  LineBuffer(std::size_t capacity, WriteText sink) : capacity_(capacity), sink_(std::move(sink)) {}
 
   std::expected<void, IoError> write(std::string_view text);
   std::expected<void, IoError> flush();
@@ -30,7 +28,7 @@ class LineBuffer {
   std::expected<void, IoError> send(std::size_t count);
 
   std::size_t capacity_;
-  Sink sink_;
+  WriteText sink_;
   std::string held_;
   std::optional<IoError> failure_;
 };

@@ -7,7 +7,8 @@
 namespace flagcheck {
 
 std::expected<void, IoError> ReadAhead::hold(std::size_t count) {
-  if (count == 0) return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
+  if (count == 0)
+    return std::unexpected(IoError{IoError::Kind::unexpected_end_of_input, "failed to fill whole buffer"});
   if (count > held_.size()) fatal("a read of standard input gave more bytes than were asked for");
   begin_ = 0;
   end_ = count;

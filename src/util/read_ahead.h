@@ -25,11 +25,11 @@ class ReadAhead {
   // `read_some`, or fails; an end of input before it is full fails as an
   // unexpected end of input. `read_some(span)` makes one read: the number of
   // bytes it gave, at most the span's size; 0 at the end of input. A
-  // template rather than a std::function, so that the read is a direct call:
-  // the page's build of the program can suspend it inside that read only
-  // through direct calls (web/CMakeLists.txt).
-  template <typename ReadSome>
-  std::expected<void, IoError> read_exact(ReadSome&& read_some, std::span<std::uint8_t> buffer) {
+  // template rather than a ReadSome (streams.h), so that the read is a
+  // direct call: the page's build of the program can suspend it inside that
+  // read only through direct calls (web/CMakeLists.txt).
+  template <typename Read>
+  std::expected<void, IoError> read_exact(Read&& read_some, std::span<std::uint8_t> buffer) {
     while (!buffer.empty()) {
       if (begin_ == end_) {
         std::expected<std::size_t, IoError> read = read_some(std::span<std::uint8_t>(held_));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -11,8 +12,15 @@
 namespace flagcheck {
 
 // The platform's standard streams, beneath everything that reads or writes
-// them (streams_posix.cpp, streams_windows.cpp). Where a stream is a console
+// them (streams_posix.cpp, streams_windows.cpp, streams_wasi.cpp; the first
+// and the last share streams_descriptors.cpp). Where a stream is a console
 // that exchanges UTF-16, these convert; files and pipes carry bytes unchanged.
+
+// One read of a stream, as read_stdin_some makes it, for code that takes the
+// read as a parameter so that a test can stand in for it.
+using ReadSome = std::function<std::expected<std::size_t, IoError>(std::span<std::uint8_t>)>;
+// One whole write of text to a stream, as write_stdout makes it, likewise.
+using WriteText = std::function<std::expected<void, IoError>(std::string_view)>;
 
 // Must run first in main: puts the streams in the state the rest relies on.
 void prepare_standard_streams();

@@ -1,6 +1,6 @@
 // What the player types, as the browser holds it (UTF-16), turned into the
 // UTF-8 bytes that flagcheck reads, by the rules of a console that exchanges
-// UTF-16 (src/util/console_text.cpp): a surrogate pair may arrive split
+// UTF-16 (src/util/windows_console_text.cpp): a surrogate pair may arrive split
 // across two reads, a surrogate without its partner is invalid data, and a
 // Ctrl-Z ends the read it arrives in and is dropped; what follows it in the
 // same console read is the next read's.

@@ -1,41 +1,44 @@
-// The page's console input against the cases that tests/console_text_test.cpp
-// holds for the program's own (ConsoleInputDecoder): the two must agree.
+// The page's console input against the cases in
+// tests/data/windows_console_text_cases.txt (which says how they are
+// written), which tests/windows_console_text_test.cpp holds the program's
+// own decoder to: the two must agree.
 //
 //   node --test console_input_test.mjs
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { ConsoleInputDecoder } from "../src/console_input.js";
 
-const grinning = "\uD83D\uDE00"; // U+1F600, F0 9F 98 80
-const utf8 = (text) => [...Buffer.from(text, "latin1")];
-const invalid = null;
+const casesFile = new URL("../../tests/data/windows_console_text_cases.txt", import.meta.url);
 
-// Each case: its name, the console reads, and what each gives: the reads
-// that the program makes of it, each its bytes and whether a Ctrl-Z ended
-// it, or invalid data.
-const cases = [
-  ["AsciiWithTheLineEndEnterGives", ["flag\r\n"], [[[utf8("flag\r\n")]]]],
-  ["TwoAndThreeByteCharacters", ["\u00E9\u20AC"], [[[utf8("\xC3\xA9\xE2\x82\xAC")]]]],
-  ["APairInOneRead", ["a" + grinning], [[[utf8("a\xF0\x9F\x98\x80")]]]],
-  ["APairSplitAcrossReads", ["a\uD83D", "\uDE00z"], [[[utf8("a")]], [[utf8("\xF0\x9F\x98\x80z")]]]],
-  ["ALoneHighHalfBetweenReadsOnly", ["\uD83D", "\uDE00"], [[[[]]], [[utf8("\xF0\x9F\x98\x80")]]]],
-  ["CtrlZAloneEndsTheInput", ["\x1A"], [[[[], true]]]],
-  ["CtrlZKeepsWhatFollowsForTheNextRead", ["abc\x1A\r\n"], [[[utf8("abc"), true], [utf8("\r\n")]]]],
-  ["EachCtrlZEndsARead", ["\x1A\x1Aab\x1A"], [[[[], true], [[], true], [utf8("ab"), true]]]],
-  ["APairAfterCtrlZ", ["a\x1A" + grinning], [[[utf8("a"), true], [utf8("\xF0\x9F\x98\x80")]]]],
-  ["ReadingGoesOnAfterCtrlZ", ["ab\x1A", "cd\r\n"], [[[utf8("ab"), true]], [[utf8("cd\r\n")]]]],
-  ["ALowHalfAlone", ["a\uDE00"], [[invalid]]],
-  ["AHighHalfBeforeACharacter", ["\uD83Dz"], [[invalid]]],
-  ["AHighHalfBeforeTheNextReadsCharacter", ["\uD83D", "z"], [[[[]]], [invalid]]],
-  ["AHighHalfBeforeCtrlZ", ["\uD83D\x1A"], [[invalid]]],
-  ["InvalidDataAfterCtrlZ", ["ab\x1A\uDE00"], [[[utf8("ab"), true], invalid]]],
-];
+const words = (text) => text.trim().split(/\s+/).filter((word) => word !== "");
 
-const read = (expected) => expected && { bytes: Uint8Array.from(expected[0]), ctrlZ: expected[1] ?? false };
+// One read of standard input as the decoder gives it, or null for invalid data.
+function expectedRead(text) {
+  const read = words(text);
+  if (read.join(" ") === "invalid") return null;
+  const bytes = read.filter((word) => word !== "-" && word !== "^Z").map((word) => parseInt(word, 16));
+  return { bytes: Uint8Array.from(bytes), ctrlZ: read.includes("^Z") };
+}
 
-for (const [name, reads, results] of cases) {
+const cases = readFileSync(casesFile, "utf8")
+  .split("\n")
+  .filter((line) => line !== "" && !line.startsWith("#"))
+  .map((line) => {
+    const [name, rest] = [line.slice(0, line.indexOf(":")), line.slice(line.indexOf(":") + 1)];
+    const [reads, results] = rest.split("->");
+    return {
+      name,
+      reads: reads.split("|").map((read) => String.fromCharCode(...words(read).map((unit) => parseInt(unit, 16)))),
+      results: results.split("|").map((consoleRead) => consoleRead.split(",").map(expectedRead)),
+    };
+  });
+
+test("the shared cases are there", () => assert.ok(cases.length > 0));
+
+for (const { name, reads, results } of cases) {
   test(name, () => {
     const decoder = new ConsoleInputDecoder();
-    reads.forEach((units, i) => assert.deepEqual(decoder.decode(units), results[i].map(read), `console read ${i}`));
+    reads.forEach((units, i) => assert.deepEqual(decoder.decode(units), results[i], `console read ${i}`));
   });
 }

@@ -1,16 +1,26 @@
-#include "util/console_text.h"
+#include "util/windows_console_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/utf8.h"
 
 namespace flagcheck {
 namespace {
+
+// The cases that the page's console input is tested against too, from
+// tests/data/windows_console_text_cases.txt (which says how they are
+// written), put here by CMake: a test under WASI can open no file.
+constexpr std::string_view kCases =
+#include "windows_console_text_cases.inc"
+    ;
 
 // What one read of standard input is to give: its bytes and whether a Ctrl-Z
 // ended it, or nothing for the invalid-data error. A Ctrl-Z ends a read of
@@ -21,52 +31,84 @@ struct Expected {
 };
 
 struct Case {
-  const char* name;
+  std::string name;
   std::vector<std::u16string> reads;
-  std::vector<Expected> results;
+  std::vector<std::vector<Expected>> results;  // for each console read
 };
 
-const Expected kInvalid{std::nullopt};
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  for (std::size_t end; (end = text.find(separator)) != std::string_view::npos; text.remove_prefix(end + 1))
+    parts.emplace_back(text.substr(0, end));
+  parts.emplace_back(text);
+  return parts;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+Expected expected_read(const std::string& text) {
+  if (words(text) == std::vector<std::string>{"invalid"}) return {};
+  Expected expected{std::string()};
+  for (const std::string& word : words(text)) {
+    if (word == "^Z") {
+      expected.ctrl_z = true;
+    } else if (word != "-") {
+      *expected.bytes += static_cast<char>(std::stoul(word, nullptr, 16));
+    }
+  }
+  return expected;
+}
+
+std::vector<Case> cases() {
+  std::vector<Case> cases;
+  for (const std::string& line : split(kCases, '\n')) {
+    if (line.empty() || line.starts_with('#')) continue;
+    const std::size_t colon = line.find(':');
+    const std::size_t arrow = line.find("->");
+    Case& c = cases.emplace_back();
+    c.name = line.substr(0, colon);
+    for (const std::string& read : split(line.substr(colon + 1, arrow - colon - 1), '|')) {
+      std::u16string& units = c.reads.emplace_back();
+      for (const std::string& word : words(read)) units += static_cast<char16_t>(std::stoul(word, nullptr, 16));
+    }
+    for (const std::string& console_read : split(line.substr(arrow + 2), '|')) {
+      std::vector<Expected>& results = c.results.emplace_back();
+      for (const std::string& read : split(console_read, ',')) results.push_back(expected_read(read));
+    }
+  }
+  return cases;
+}
 
 TEST(ConsoleInputDecoder, TurnsConsoleReadsIntoUtf8) {
-  const std::u16string grinning = u"\xD83D\xDE00";  // U+1F600, F0 9F 98 80
-  const std::vector<Case> cases = {
-      {"AsciiWithTheLineEndEnterGives", {u"flag\r\n"}, {{"flag\r\n"}}},
-      {"TwoAndThreeByteCharacters", {u"\u00E9\u20AC"}, {{"\xC3\xA9\xE2\x82\xAC"}}},
-      {"APairInOneRead", {u"a" + grinning}, {{"a\xF0\x9F\x98\x80"}}},
-      {"APairSplitAcrossReads", {u"a\xD83D", u"\xDE00z"}, {{"a"}, {"\xF0\x9F\x98\x80z"}}},
-      {"ALoneHighHalfBetweenReadsOnly", {u"\xD83D", u"\xDE00"}, {{""}, {"\xF0\x9F\x98\x80"}}},
-      {"CtrlZAloneEndsTheInput", {u"\x1A"}, {{"", true}}},
-      {"ReadingGoesOnAfterCtrlZ", {u"ab\x1A", u"cd\r\n"}, {{"ab", true}, {"cd\r\n"}}},
-      {"WhatFollowsCtrlZInItsReadIsTheNext", {u"abc\x1A" u"def\r\n"}, {{"abc", true}, {"def\r\n"}}},
-      {"CtrlZFirstThenAgain", {u"\x1A" u"ab\x1A\x1A" u"cd"}, {{"", true}, {"ab", true}, {"", true}, {"cd"}}},
-      {"APairAfterCtrlZ", {u"a\x1A" + grinning}, {{"a", true}, {"\xF0\x9F\x98\x80"}}},
-      {"APairSplitAfterCtrlZ", {u"a\x1A\xD83D", u"\xDE00"}, {{"a", true}, {""}, {"\xF0\x9F\x98\x80"}}},
-      {"ALowHalfAlone", {u"a\xDE00"}, {kInvalid}},
-      {"AHighHalfBeforeACharacter", {u"\xD83Dz"}, {kInvalid}},
-      {"AHighHalfBeforeTheNextReadsCharacter", {u"\xD83D", u"z"}, {{""}, kInvalid}},
-      {"AHighHalfBeforeCtrlZ", {u"\xD83D\x1A"}, {kInvalid}},
-  };
-  for (const Case& c : cases) {
+  const std::vector<Case> all = cases();
+  ASSERT_FALSE(all.empty());
+  for (const Case& c : all) {
+    ASSERT_EQ(c.reads.size(), c.results.size()) << c.name << ": a console read without its results";
     ConsoleInputDecoder decoder;
-    std::size_t i = 0;
-    for (std::u16string_view units : c.reads) {
+    bool invalid = false;
+    for (std::size_t r = 0; r < c.reads.size() && !invalid; ++r) {
+      std::u16string_view units = c.reads[r];
+      std::size_t i = 0;
       do {
-        ASSERT_LT(i, c.results.size()) << c.name << ": more reads than expected";
+        ASSERT_LT(i, c.results[r].size()) << c.name << ", console read " << r << ": more reads than expected";
         auto decoded = decoder.decode(units);
-        const Expected& expected = c.results[i++];
-        ASSERT_EQ(decoded.has_value(), expected.bytes.has_value()) << c.name << ", read " << i;
+        const Expected& expected = c.results[r][i++];
+        ASSERT_EQ(decoded.has_value(), expected.bytes.has_value()) << c.name << ", console read " << r;
         if (!decoded) {
           EXPECT_EQ(render(decoded.error()), "invalid data: console input is not valid UTF-16") << c.name;
+          invalid = true;
           break;
         }
-        EXPECT_EQ(decoded->bytes, *expected.bytes) << c.name << ", read " << i;
-        EXPECT_EQ(decoded->ctrl_z, expected.ctrl_z) << c.name << ", read " << i;
-        ASSERT_GT(decoded->units_used, 0u) << c.name << ", read " << i;
+        EXPECT_EQ(decoded->bytes, *expected.bytes) << c.name << ", console read " << r << ", read " << i;
+        EXPECT_EQ(decoded->ctrl_z, expected.ctrl_z) << c.name << ", console read " << r << ", read " << i;
+        ASSERT_GT(decoded->units_used, 0u) << c.name << ", console read " << r;
         units.remove_prefix(decoded->units_used);
       } while (!units.empty());
+      EXPECT_EQ(i, c.results[r].size()) << c.name << ", console read " << r << ": fewer reads than expected";
     }
-    EXPECT_EQ(i, c.results.size()) << c.name << ": fewer reads than expected";
   }
 }
 

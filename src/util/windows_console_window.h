@@ -1,11 +1,8 @@
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <string_view>
 
-#include "util/console.h"
-#include "util/io_error.h"
 #include "util/streams.h"
 
 namespace flagcheck {
@@ -21,8 +18,6 @@ constexpr std::string_view kClosingLine = "Press Enter to close this window.\n";
 // is attached to the console, and the player reads and types in it. A run
 // with a shared console or a redirected stream ends as it always has.
 bool window_closes_with_run(const ConsoleAttachment& console);
-
-using WriteText = std::function<std::expected<void, IoError>(std::string_view)>;
 
 // Drops what is typed ahead, writes the closing line, then waits for one
 // read of standard input: at a console, that ends with Enter, with Ctrl-Z or

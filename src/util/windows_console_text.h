@@ -17,9 +17,6 @@ namespace flagcheck {
 // Typed at a console, Ctrl-Z ends the read it arrives in.
 constexpr char16_t kCtrlZ = 0x1A;
 
-// The error of a console read whose UTF-16 is not valid.
-IoError invalid_console_input();
-
 // The bytes that one console read gave.
 struct ConsoleInput {
   std::string bytes;

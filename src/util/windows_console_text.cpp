@@ -1,4 +1,4 @@
-#include "util/console_text.h"
+#include "util/windows_console_text.h"
 
 #include "util/utf8.h"
 
@@ -24,8 +24,6 @@ void append_utf16(std::u16string& out, char32_t c) {
 }
 
 }  // namespace
-
-IoError invalid_console_input() { return {IoError::Kind::invalid_data, "console input is not valid UTF-16"}; }
 
 std::expected<ConsoleInput, IoError> ConsoleInputDecoder::decode(std::u16string_view units) {
   ConsoleInput input;

@@ -1,4 +1,4 @@
-#include "util/console.h"
+#include "util/buffered_stdio.h"
 
 #include <cstdlib>
 #include <string>

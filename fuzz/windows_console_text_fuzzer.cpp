@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "util/console_text.h"
+#include "util/windows_console_text.h"
 
 using namespace flagcheck;
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <span>
 #include <string_view>
 
@@ -11,12 +9,9 @@
 
 namespace flagcheck {
 
-// The run's view of standard input and output, above the platform's stream
-// primitives (streams.h): input is read in exact amounts through a
-// read-ahead buffer, output goes through a line buffer.
-
-// One read: the number of bytes it gave, 0 at the end of input.
-using ReadSome = std::function<std::expected<std::size_t, IoError>(std::span<std::uint8_t>)>;
+// Standard input and output as the run uses them on every platform, above
+// the platform's stream primitives (streams.h): input is read in exact
+// amounts through a read-ahead buffer, output goes through a line buffer.
 
 // Fills the whole buffer from standard input's read-ahead buffer, or fails;
 // an end of input before it is full fails as an unexpected end of input.

@@ -1,6 +1,6 @@
-#include "util/console_read.h"
+#include "util/windows_console_read.h"
 
-#include "util/console_text.h"
+#include "util/windows_console_text.h"
 
 namespace flagcheck {
 

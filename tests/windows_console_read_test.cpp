@@ -1,4 +1,4 @@
-#include "util/console_read.h"
+#include "util/windows_console_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/console_window.h"
+#include "util/windows_console_window.h"
 
 #include <gtest/gtest.h>
 
