@@ -30,7 +30,7 @@ check_answer_file() {
     byte=${bytes[i]}
     [ "$byte" -lt 32 ] || [ "$byte" -gt 126 ] || continue
     if [ "$byte" -eq 10 ] || { [ "$byte" -eq 13 ] && [ "${bytes[i + 1]:-0}" -eq 10 ]; }; then
-      answer_refusal="$file has a second line (a line end at byte $((i + 1))); $one_line"
+      answer_refusal="$file has more than one line (the first ends at byte $((i + 1))); $one_line"
     elif [ "$byte" -eq 13 ]; then
       answer_refusal="$file has a carriage return without a line feed at byte $((i + 1)); a line ends in LF or CR LF"
     else

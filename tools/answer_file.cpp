@@ -42,7 +42,7 @@ std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> fi
     const std::string where = "byte " + std::to_string(index + 1);
     const bool line_end_there = *bad == '\n' || (*bad == '\r' && index + 1 < file.size() && file[index + 1] == '\n');
     if (line_end_there)
-      return std::unexpected("has a second line (a line end at " + where +
+      return std::unexpected("has more than one line (the first ends at " + where +
                              "); only one line end, at the end of the file, may follow the answer");
     if (*bad == '\r')
       return std::unexpected("has a carriage return without a line feed at " + where + "; a line ends in LF or CR LF");
