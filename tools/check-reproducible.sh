@@ -5,12 +5,24 @@
 #
 #   tools/check-reproducible.sh [PRESET...]    (default: release)
 #
-# PRESET is release, static, aarch64, windows (flagcheck.exe) or wasm
-# (flagcheck.wasm and the page flagcheck.html).
+# PRESET is release (flagcheck) or the preset of a target in tools/targets,
+# whose artifacts are compared.
 set -euo pipefail
+source "$(dirname "$0")/targets.sh"
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
 presets=("${@:-release}")
+# Each preset's CMake targets and the files they make.
+declare -A builds=([release]=flagcheck) files=([release]=flagcheck)
+for target in "${target_names[@]}"; do
+  preset=${target_preset[$target]}
+  builds[$preset]=$(target_builds "$target")
+  for artifact in ${target_artifacts[$target]//,/ }; do files[$preset]+=" ${artifact%%:*}"; done
+done
+for preset in "${presets[@]}"; do
+  [ -n "${builds[$preset]:-}" ] ||
+    { echo "check-reproducible: $preset is neither release nor the preset of a target in tools/targets" >&2; exit 2; }
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -19,11 +31,8 @@ for dir in one elsewhere/two; do
   git -C "$scratch/$dir" checkout -q "$commit"
 done
 for preset in "${presets[@]}"; do
-  targets=(flagcheck) files=(flagcheck)
-  case $preset in
-    windows) files=(flagcheck.exe) ;;
-    wasm) targets+=(flagcheck_page) files=(flagcheck.wasm flagcheck.html) ;;
-  esac
+  read -r -a targets <<<"${builds[$preset]}"
+  read -r -a files <<<"${files[$preset]}"
   for dir in one elsewhere/two; do
     (cd "$scratch/$dir" && cmake --preset "$preset" >/dev/null &&
        cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)
