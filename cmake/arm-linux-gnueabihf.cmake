@@ -13,9 +13,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The unit tests are linked dynamically: qemu finds their libraries here.
-# The end-to-end harness execs the emulator, so it needs the full path.
+# The end-to-end harness execs the emulator, so it needs the full path. The
+# tests run on the Raspberry Pi 2's processor, the oldest one named above.
 find_program(FLAGCHECK_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${FLAGCHECK_QEMU_ARM} -L /usr/arm-linux-gnueabihf)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FLAGCHECK_QEMU_ARM} -cpu cortex-a7 -L /usr/arm-linux-gnueabihf)
 
 # Debian builds this glibc without static PIE (it has no rcrt1.o), so the
 # static binary is linked at fixed addresses.
