@@ -97,6 +97,7 @@ skipped_early=$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)
 if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; fi
 
 # What runs a file handed out, from the table of targets.
+# shellcheck source=tools/targets.sh
 source "$repo/tools/targets.sh"
 runner_of() {
   local target artifact

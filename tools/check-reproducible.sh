@@ -8,6 +8,7 @@
 # PRESET is release (flagcheck) or the preset of a target in tools/targets,
 # whose artifacts are compared.
 set -euo pipefail
+# shellcheck source=tools/targets.sh
 source "$(dirname "$0")/targets.sh"
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)

@@ -21,6 +21,7 @@
 # the same places as the machine's own binary packages.
 set -euo pipefail
 
+# shellcheck source=tools/targets.sh
 source "$(dirname "$0")/targets.sh"
 base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind)
 declare -A extra=(

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the arrays are for the scripts that source this
 # Reads tools/targets, the table of the targets that are handed out, into
 # the caller's shell; sourced, not run. After it, target_names lists the
 # targets in the table's order, and target_COLUMN[TARGET] holds a column
