@@ -14,14 +14,14 @@ repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
 presets=("${@:-release}")
 # Each preset's CMake targets and the files they make.
-declare -A builds=([release]=flagcheck) files=([release]=flagcheck)
+declare -A builds_of=([release]=flagcheck) files_of=([release]=flagcheck)
 for target in "${target_names[@]}"; do
   preset=${target_preset[$target]}
-  builds[$preset]=$(target_builds "$target")
-  for artifact in ${target_artifacts[$target]//,/ }; do files[$preset]+=" ${artifact%%:*}"; done
+  builds_of[$preset]=$(target_builds "$target")
+  for artifact in ${target_artifacts[$target]//,/ }; do files_of[$preset]+=" ${artifact%%:*}"; done
 done
 for preset in "${presets[@]}"; do
-  [ -n "${builds[$preset]:-}" ] ||
+  [ -n "${builds_of[$preset]:-}" ] ||
     { echo "check-reproducible: $preset is neither release nor the preset of a target in tools/targets" >&2; exit 2; }
 done
 scratch=$(mktemp -d)
@@ -32,8 +32,8 @@ for dir in one elsewhere/two; do
   git -C "$scratch/$dir" checkout -q "$commit"
 done
 for preset in "${presets[@]}"; do
-  read -r -a targets <<<"${builds[$preset]}"
-  read -r -a files <<<"${files[$preset]}"
+  read -r -a targets <<<"${builds_of[$preset]}"
+  read -r -a files <<<"${files_of[$preset]}"
   for dir in one elsewhere/two; do
     (cd "$scratch/$dir" && cmake --preset "$preset" >/dev/null &&
        cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)
