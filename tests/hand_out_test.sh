@@ -91,8 +91,8 @@ nothing_left "the first hand-out"
 grep -q '^hand-out: \[1/[0-9]* 0:[0-9][0-9]\] static: configure the sample puzzle$' out.log ||
   fail "the first step was not numbered, or not the sample puzzle's"
 first_step=$(grep -n '^hand-out: \[1/' out.log | cut -d: -f1)
-skipped_early=$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)
-[ "$skipped_early" = "$(grep '^hand-out: no ' out.log | sort -u)" ] ||
+[ "$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)" = \
+  "$(grep '^hand-out: no ' out.log | sort -u)" ] ||
   fail "a skipped target was named only after the builds"
 if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; fi
 
