@@ -4,7 +4,7 @@
 # files set it). Every build tree of the machine shares one build per target
 # and per version of the script and of the source, in the user's cache.
 set(FLAGCHECK_OPENSSL_TARGET "" CACHE STRING
-    "Link OpenSSL built from source for this target (mingw64, linux-x86_64, linux-aarch64); empty: the system's")
+    "Link OpenSSL built from source for this target (tools/targets' openssl column); empty: the system's")
 if(NOT FLAGCHECK_OPENSSL_TARGET)
   if(FLAGCHECK_STATIC)
     message(FATAL_ERROR "A fully static build links OpenSSL built from source: set FLAGCHECK_OPENSSL_TARGET "
@@ -27,17 +27,8 @@ else()
 endif()
 set(openssl_dir ${cache}/flagcheck/openssl/${FLAGCHECK_OPENSSL_TARGET}-${key})
 
-# The source is checked before it is built: apt must serve the pinned file.
+# The script builds only the pinned source, and refuses another in one line.
 if(NOT IS_DIRECTORY ${openssl_dir})
-  execute_process(COMMAND apt-get source --print-uris -qq openssl OUTPUT_VARIABLE listing ERROR_QUIET)
-  string(REGEX MATCH "openssl_[^ ']+\\.orig\\.tar\\.gz [0-9]+ SHA256:[0-9a-f]+" served "${listing}")
-  if(NOT served)
-    message(FATAL_ERROR "apt lists no OpenSSL source package; run tools/install-deps.sh static")
-  elseif(NOT served STREQUAL tarball)
-    # Indented, so that CMake keeps it on one line.
-    message(FATAL_ERROR " apt serves ${served}, not the OpenSSL source pinned in tools/openssl-source; "
-                        "to accept it, put that line in tools/openssl-source in place of ${tarball}")
-  endif()
   message(STATUS "Building OpenSSL for ${FLAGCHECK_OPENSSL_TARGET} in ${openssl_dir} (a few minutes, once)")
 endif()
 execute_process(COMMAND ${script} ${FLAGCHECK_OPENSSL_TARGET} ${openssl_dir} RESULT_VARIABLE built)

@@ -5,9 +5,10 @@
 #
 #   empty_root.sh [EMULATOR [ARGS...]] BINARY
 #
-# A binary for another machine runs through EMULATOR (qemu-aarch64), which
-# then goes into the root too, with the shared libraries that it needs
-# itself: none of them is a library for the binary's own machine.
+# A binary for another machine runs through EMULATOR (qemu-aarch64,
+# qemu-arm), which then goes into the root too, with the shared libraries
+# that it needs itself: none of them is a library for the binary's own
+# machine.
 set -euo pipefail
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -74,7 +74,8 @@ for refusal in "${refusals[@]}"; do
   took_ms=$((($(date +%s%N) - start) / 1000000))
   [ "$(wc -l <err)" -eq 1 ] && [ ! -s out.log ] ||
     fail "refusing ${arguments[*]} to $out_dir took more than one line: $(cat out.log err)"
-  grep -qF -- "$expected" err || fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
+  grep -qF -- "$expected" err ||
+    fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
   [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
   [ ! -e out ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] || fail "refusing ${arguments[*]} still made something"
   nothing_left "refusing ${arguments[*]}"
@@ -90,9 +91,24 @@ nothing_left "the first hand-out"
 grep -q '^hand-out: \[1/[0-9]* 0:[0-9][0-9]\] static: configure the sample puzzle$' out.log ||
   fail "the first step was not numbered, or not the sample puzzle's"
 first_step=$(grep -n '^hand-out: \[1/' out.log | cut -d: -f1)
-[ "$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)" = "$(grep '^hand-out: no ' out.log | sort -u)" ] ||
+[ "$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)" = \
+  "$(grep '^hand-out: no ' out.log | sort -u)" ] ||
   fail "a skipped target was named only after the builds"
 if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; fi
+
+# What runs a file handed out, from the table of targets.
+# shellcheck source=tools/targets.sh
+source "$repo/tools/targets.sh"
+runner_of() {
+  local target artifact
+  for target in "${target_names[@]}"; do
+    for artifact in ${target_artifacts[$target]//,/ }; do
+      artifact=${artifact#*:}
+      # shellcheck disable=SC2053 # VERSION matches any version
+      if [[ $1 == ${artifact//VERSION/*} ]]; then echo "${target_runner[$target]}"; return; fi
+    done
+  done
+}
 
 # Checks what a hand-out wrote to OUT_DIR ($1) for an answer ($2), and that
 # it loses with another ($3).
@@ -123,22 +139,26 @@ check_handed_out() (
     if grep -q -a -F "${2:5:40}" "$file"; then fail "$1: $file holds the answer"; fi
   done
   for artifact in "${artifacts[@]}"; do
-    case $artifact in
-      *.exe) runner=("$repo/tests/wine.sh" "$scratch/wine") ;;
-      *-linux-aarch64) runner=(qemu-aarch64) ;;
-      *.wasm) runner=("$repo/tests/wasi.mjs") ;;
-      *.html) continue ;; # checked in Chromium by the hand-out; its module below
-      *) runner=() ;;
+    # The page is checked in Chromium by the hand-out; its module here.
+    [[ $artifact != *.html ]] || continue
+    case $(runner_of "$artifact") in
+      native) runner=() ;;
+      qemu-*) runner=("$(runner_of "$artifact")") ;;
+      wine) runner=("$repo/tests/wine.sh" "$scratch/wine") ;;
+      node-wasi) runner=("$repo/tests/wasi.mjs") ;;
+      *) fail "$1: $artifact is no target's" ;;
     esac
-    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"You got it!" ]] || fail "$1: $artifact rejects the answer"
-    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"Try again!" ]] || fail "$1: $artifact takes another answer"
+    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"You got it!" ]] ||
+      fail "$1: $artifact rejects the answer"
+    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"Try again!" ]] ||
+      fail "$1: $artifact takes another answer"
   done
 )
 check_handed_out -dist "$answer" "$second"
 # OpenSSL is what apt serves, by the hash of its tarball.
 mkdir apt
-(cd apt && apt-get source --download-only -qq openssl >/dev/null 2>&1) || true
-tarball=$(cd apt && ls openssl_*.orig.tar.gz)
+served=$(cd apt && "$repo/tools/pinned-openssl.sh" --download) || fail "apt does not serve the pinned OpenSSL"
+tarball=${served%% *}
 grep -qx "OpenSSL [0-9.]*, from $tarball, SHA-256 $(sha256sum <"apt/$tarball" | cut -d' ' -f1)" -- -dist/BUILDINFO ||
   fail "BUILDINFO's OpenSSL is not apt's $tarball: $(cat -- -dist/BUILDINFO)"
 
@@ -181,8 +201,11 @@ rm -rf out
 # --- A second answer: the sample puzzle's work is reused.
 "$hand_out" --targets linux-x86_64 -- -second.txt second >out.log || { cat out.log >&2; fail "a second answer failed"; }
 cat out.log
-grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log || fail "the second answer reused nothing"
-if grep -q 'the sample puzzle$\|: test$' out.log; then fail "the second answer built or tested the sample puzzle again"; fi
+grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log ||
+  fail "the second answer reused nothing"
+if grep -q 'the sample puzzle$\|: test$' out.log; then
+  fail "the second answer built or tested the sample puzzle again"
+fi
 nothing_left "the second answer, after a killed run,"
 check_handed_out second "$second" "$answer"
 handed=(second/flagcheck-*)

@@ -4,19 +4,29 @@
 #
 #   tools/build-openssl.sh TARGET OUT_DIR
 #
-# TARGET is mingw64, linux-x86_64, linux-aarch64 or wasm32-wasi. Leaves the
+# TARGET is the openssl column of a line of tools/targets. Leaves the
 # headers and libraries in OUT_DIR/include and OUT_DIR/lib. An OUT_DIR that
 # exists is complete and is left alone. Two calls for one OUT_DIR may run at
 # once: the second waits for the first, and the build happens beside OUT_DIR
 # and is renamed into place only when it is whole, so nothing ever sees half
 # of one. cmake/openssl-from-source.cmake calls this at configure time.
 #
-# Needs apt to see source packages (tools/install-deps.sh static, windows,
-# aarch64 or wasm sees to that), make, perl and the target's compiler.
+# Builds only the source pinned in tools/openssl-source
+# (tools/pinned-openssl.sh). Needs apt to see source packages (the target's
+# group of tools/install-deps.sh sees to that), make, perl and the target's
+# compiler.
 set -euo pipefail
 export LC_ALL=C
 
-usage() { echo "usage: tools/build-openssl.sh mingw64|linux-x86_64|linux-aarch64|wasm32-wasi OUT_DIR" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/targets.sh"
+usage() {
+  local target openssl=()
+  for target in "${target_names[@]}"; do openssl+=("${target_openssl[$target]}"); done
+  local IFS='|'
+  echo "usage: tools/build-openssl.sh ${openssl[*]} OUT_DIR" >&2
+  exit 2
+}
 [ $# -eq 2 ] || usage
 target=$1
 out=$(realpath -m "$2")
@@ -36,14 +46,16 @@ case $target in
   linux-x86_64) configure=(linux-x86_64 "${linux_hardening[@]}") ;;
   linux-aarch64) configure=(linux-aarch64 --cross-compile-prefix=aarch64-linux-gnu- "${linux_hardening[@]}"
                             -mbranch-protection=standard) ;;
+  linux-armv4) configure=(linux-armv4 --cross-compile-prefix=arm-linux-gnueabihf- "${linux_hardening[@]}") ;;
   # WASI has no threads, processes, signals, syslog, file modes or secure
   # memory, and no file system that a configuration could come from. The
   # libraries need wasi-libc's stand-in getpid (-lwasi-emulated-getpid);
   # OpenSSL's own tools, built with them, its signal and clock stand-ins.
   wasm32-wasi)
     configure=(linux-generic32 no-asm no-threads no-afalgeng no-async no-secure-memory no-autoload-config)
-    tools=(CC=clang-16 AR=llvm-ar-16 RANLIB=llvm-ranlib-16
-           "CFLAGS=--target=wasm32-wasi -O3 -DNO_SYSLOG -DNO_CHMOD -D_WASI_EMULATED_GETPID -D_WASI_EMULATED_SIGNAL -D_WASI_EMULATED_PROCESS_CLOCKS") ;;
+    cflags=(--target=wasm32-wasi -O3 -DNO_SYSLOG -DNO_CHMOD -D_WASI_EMULATED_GETPID -D_WASI_EMULATED_SIGNAL
+            -D_WASI_EMULATED_PROCESS_CLOCKS)
+    tools=(CC=clang-16 AR=llvm-ar-16 RANLIB=llvm-ranlib-16 "CFLAGS=${cflags[*]}") ;;
   *) usage ;;
 esac
 
@@ -56,19 +68,9 @@ work=$(mktemp -d "$out.building.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# apt checks what it downloads against the signed Sources index, but stops at
-# the first file it cannot fetch; for a security update that is sometimes
-# the .dsc, while the upstream tarball, all that is needed, is there.
-# So the tarball is checked here again against the index's own hash.
-listing=$(apt-get source --print-uris -qq openssl)
-tarball=$(grep -oE "openssl_[^ ']+\.orig\.tar\.gz [0-9]+ SHA256:[0-9a-f]{64}" <<<"$listing" | head -n 1) || {
-  echo "build-openssl: apt lists no OpenSSL source package; run tools/install-deps.sh static" >&2
-  exit 1
-}
-read -r name _ hash <<<"$tarball"
-apt-get source --download-only -qq openssl >/dev/null 2>&1 || true
-echo "${hash#SHA256:}  $name" | sha256sum --check --quiet
-tar -xzf "$name"
+# Only the pinned source is built.
+served=$("$here/pinned-openssl.sh" --download)
+tar -xzf "${served%% *}"
 cd openssl-*/
 if [ "$target" = wasm32-wasi ]; then
   # WASI has no user ids: a process there is never set-user-id.

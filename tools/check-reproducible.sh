@@ -5,12 +5,25 @@
 #
 #   tools/check-reproducible.sh [PRESET...]    (default: release)
 #
-# PRESET is release, static, aarch64, windows (flagcheck.exe) or wasm
-# (flagcheck.wasm and the page flagcheck.html).
+# PRESET is release (flagcheck) or the preset of a target in tools/targets,
+# whose artifacts are compared.
 set -euo pipefail
+# shellcheck source=tools/targets.sh
+source "$(dirname "$0")/targets.sh"
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
 presets=("${@:-release}")
+# Each preset's CMake targets and the files they make.
+declare -A builds_of=([release]=flagcheck) files_of=([release]=flagcheck)
+for target in "${target_names[@]}"; do
+  preset=${target_preset[$target]}
+  builds_of[$preset]=$(target_builds "$target")
+  for artifact in ${target_artifacts[$target]//,/ }; do files_of[$preset]+=" ${artifact%%:*}"; done
+done
+for preset in "${presets[@]}"; do
+  [ -n "${builds_of[$preset]:-}" ] ||
+    { echo "check-reproducible: $preset is neither release nor the preset of a target in tools/targets" >&2; exit 2; }
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -19,11 +32,8 @@ for dir in one elsewhere/two; do
   git -C "$scratch/$dir" checkout -q "$commit"
 done
 for preset in "${presets[@]}"; do
-  targets=(flagcheck) files=(flagcheck)
-  case $preset in
-    windows) files=(flagcheck.exe) ;;
-    wasm) targets+=(flagcheck_page) files=(flagcheck.wasm flagcheck.html) ;;
-  esac
+  read -r -a targets <<<"${builds_of[$preset]}"
+  read -r -a files <<<"${files_of[$preset]}"
   for dir in one elsewhere/two; do
     (cd "$scratch/$dir" && cmake --preset "$preset" >/dev/null &&
        cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)

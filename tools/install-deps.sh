@@ -7,47 +7,58 @@
 #
 # With no EXTRA: the compiler, CMake, Ninja, OpenSSL's headers, GoogleTest and
 # valgrind, which the `release` and `ci` presets need. Each EXTRA adds what
-# another preset or check needs:
+# another preset or check needs: a target's group in tools/targets (its
+# compiler, the runtime that its tests run in, and what building OpenSSL
+# from source takes), or
 #
-#   static          the fully static Linux binary (OpenSSL from source)
-#   windows         flagcheck.exe: MinGW-w64, Wine, tmux
-#   aarch64         the ARM64 Linux binary: the cross compiler and qemu-user
-#   wasm            flagcheck.wasm and the web page: clang 16 for WASI, Node, Chromium, Firefox, WebKit
 #   fuzz            libFuzzer's runtime
 #   bench           Google Benchmark
 #   fresh-machine   mmdebstrap, for the check that the README works on a new Debian
-#   all             all of the above
+#   all             all of them
 #
 # Uses sudo only when not run as root. An OpenSSL built from source comes
 # from Debian's source package: apt is then let see source packages, from
 # the same places as the machine's own binary packages.
 set -euo pipefail
 
+# shellcheck source=tools/targets.sh
+source "$(dirname "$0")/targets.sh"
 base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind)
-openssl_source=(make perl)
 declare -A extra=(
-  [static]="${openssl_source[*]}"
-  [windows]="${openssl_source[*]} g++-mingw-w64-x86-64-posix wine64 wine tmux"
-  [aarch64]="${openssl_source[*]} g++-aarch64-linux-gnu qemu-user"
-  [wasm]="${openssl_source[*]} clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
-          libclang-rt-16-dev-wasm32 binaryen chromium firefox-esr webkit2gtk-driver xvfb"
   [fuzz]="libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
   [fresh-machine]="mmdebstrap"
 )
 # Node.js may come from elsewhere than Debian, with npm inside it: what
 # counts is that the commands are there. COMMAND:PACKAGE.
-declare -A commands=([wasm]="node:nodejs npm:npm")
-declare -A from_source=([static]=1 [windows]=1 [aarch64]=1 [wasm]=1)
+declare -A commands=()
+# Every target links OpenSSL built from source.
+declare -A from_source=()
+groups=()
+for target in "${target_names[@]}"; do
+  group=${target_group[$target]}
+  [[ " ${groups[*]} " == *" $group "* ]] || groups+=("$group")
+  from_source[$group]=1
+  extra[$group]="${extra[$group]:-} make perl"
+  for package in ${target_packages[$target]//,/ }; do
+    [ "$package" != - ] || continue
+    if [[ $package == *:* ]]; then
+      commands[$group]="${commands[$group]:-} $package"
+    else
+      extra[$group]+=" $package"
+    fi
+  done
+done
+groups+=(fuzz bench fresh-machine)
 
-usage() { echo "usage: tools/install-deps.sh [static|windows|aarch64|wasm|fuzz|bench|fresh-machine|all]..." >&2; exit 2; }
+usage() { local IFS='|'; echo "usage: tools/install-deps.sh [${groups[*]}|all]..." >&2; exit 2; }
 
 wanted=("${base[@]}")
 wanted_commands=()
 need_sources=false
 names=("$@")
 for name in "$@"; do
-  [ "$name" = all ] && names=(static windows aarch64 wasm fuzz bench fresh-machine)
+  [ "$name" = all ] && names=("${groups[@]}")
 done
 for name in "${names[@]}"; do
   [ -n "${extra[$name]+set}" ] || usage
