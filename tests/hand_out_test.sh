@@ -4,7 +4,7 @@
 #
 # What it must refuse it refuses in one line, in under a second, making
 # nothing; a name that starts with "-" is a name. A first hand-out of every
-# target whose tools are here (answer saved with CR LF, a relative TMPDIR,
+# target, whose tools must all be here (answer saved with CR LF, a relative TMPDIR,
 # an OUT_DIR named "-dist") builds and tests the sample puzzle, then hands
 # out files that pass their checksums and BUILDINFO (against the files and
 # apt's OpenSSL tarball), win with the answer and lose with another, hold
@@ -90,10 +90,11 @@ cat out.log
 nothing_left "the first hand-out"
 grep -q '^hand-out: \[1/[0-9]* 0:[0-9][0-9]\] static: configure the sample puzzle$' out.log ||
   fail "the first step was not numbered, or not the sample puzzle's"
-first_step=$(grep -n '^hand-out: \[1/' out.log | cut -d: -f1)
-[ "$(head -n "$first_step" out.log | grep '^hand-out: no ' | sort -u)" = \
-  "$(grep '^hand-out: no ' out.log | sort -u)" ] ||
-  fail "a skipped target was named only after the builds"
+# The first hand-out's sample puzzle is where CI configures, builds and
+# tests each target's preset, so every target must be made.
+if grep '^hand-out: no ' out.log; then
+  fail "the first hand-out skipped a target: tools/install-deps.sh all installs every target's tools"
+fi
 if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; fi
 
 # What runs a file handed out, from the table of targets.
