@@ -6,6 +6,7 @@
 #   answer_file_test.sh ANSWER_FILE_SH CASES
 set -euo pipefail
 export LC_ALL=C
+# shellcheck source=tools/answer-file.sh
 source "$1"
 cases=$2
 scratch=$(mktemp -d)
@@ -43,14 +44,14 @@ outcome() {
 count=0
 while IFS= read -r line; do
   [ -n "$line" ] && [ "${line:0:1}" != "#" ] || continue
-  bytes=${line%% | *} expected=${line#* | }
-  [ "$bytes" != "$line" ] || bytes='' expected=${line#| }
-  read -r -a pieces <<<"$bytes"
+  spelled=${line%% | *} expected=${line#* | }
+  [ "$spelled" != "$line" ] || spelled='' expected=${line#| }
+  read -r -a pieces <<<"$spelled"
   write_bytes "${pieces[@]}"
   [ "$expected" = accepted ] || [ "$expected" = "accepted for LF Enter only" ] ||
     expected="$scratch/answer $expected"
   got=$(outcome "$scratch/answer")
-  [ "$got" = "$expected" ] || fail "$bytes: said \"$got\", not \"$expected\""
+  [ "$got" = "$expected" ] || fail "$spelled: said \"$got\", not \"$expected\""
   count=$((count + 1))
 done <"$cases"
 [ "$count" -gt 0 ] || fail "no case in $cases"

@@ -1,6 +1,7 @@
 # The end-to-end harness forks and execs the program it tests, so a
 # cross-built flagcheck is run by a harness built for this machine, beside
-# this tree, through a launcher: Wine for flagcheck.exe, qemu for ARM64.
+# this tree, through a launcher: Wine for flagcheck.exe, qemu for the ARM
+# binaries, Node for WebAssembly.
 include(ExternalProject)
 set(native ${CMAKE_BINARY_DIR}/native)
 ExternalProject_Add(native_harness

@@ -1,6 +1,9 @@
-# The answer file's rule in bash, word for word as flagcheck-seal gives it
-# (tools/answer_file.cpp), so that tools/hand-out can refuse a file before
-# anything is built; tests/data/answer_file_cases.txt holds both to it.
+# shellcheck shell=bash disable=SC2034 # answer_typed and answer_refusal are for the caller
+# The answer file's rule in bash, its refusals of a file's content word for
+# word as flagcheck-seal gives them (tools/answer_file.cpp), so that
+# tools/hand-out can refuse a file before anything is built;
+# tests/data/answer_file_cases.txt holds both to it. A file that cannot be
+# read at all is named as the shell sees it.
 # Sourced: it defines check_answer_file and nothing else.
 #
 #   check_answer_file FILE

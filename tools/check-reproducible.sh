@@ -3,16 +3,15 @@
 # different names and depths, and fails unless both builds give the same
 # bytes: then anyone can tell which source a handed-out binary is.
 #
-#   tools/check-reproducible.sh [PRESET...]    (default: release)
+#   tools/check-reproducible.sh [PRESET...]
 #
 # PRESET is release (flagcheck) or the preset of a target in tools/targets,
-# whose artifacts are compared.
+# whose artifacts are compared; without one, every target's preset.
 set -euo pipefail
 # shellcheck source=tools/targets.sh
 source "$(dirname "$0")/targets.sh"
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
-presets=("${@:-release}")
 # Each preset's CMake targets and the files they make.
 declare -A builds_of=([release]=flagcheck) files_of=([release]=flagcheck)
 for target in "${target_names[@]}"; do
@@ -20,6 +19,8 @@ for target in "${target_names[@]}"; do
   builds_of[$preset]=$(target_builds "$target")
   for artifact in ${target_artifacts[$target]//,/ }; do files_of[$preset]+=" ${artifact%%:*}"; done
 done
+presets=("$@")
+[ $# -gt 0 ] || for target in "${target_names[@]}"; do presets+=("${target_preset[$target]}"); done
 for preset in "${presets[@]}"; do
   [ -n "${builds_of[$preset]:-}" ] ||
     { echo "check-reproducible: $preset is neither release nor the preset of a target in tools/targets" >&2; exit 2; }

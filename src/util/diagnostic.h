@@ -13,7 +13,8 @@ namespace flagcheck {
 void print_diagnostic(std::string_view text);
 
 // Ends the process with status 101 after naming where a broken invariant or
-// an unwritable standard output was found. Flushes what stdout still holds.
+// an unwritable standard output was found. Ends through std::exit, so what
+// standard output still holds is flushed (buffered_stdio.cpp).
 [[noreturn]] void fatal(std::string_view what,
                         std::source_location where = std::source_location::current());
 

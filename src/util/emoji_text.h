@@ -10,6 +10,9 @@ namespace flagcheck {
 
 // The first of the 64 consecutive emoji that carry six bits each.
 constexpr char32_t kEmojiBase = U'\U0001F600';
+// A character's low six bits are its value, which the encoding ORs in and
+// the expected text's re-mapping reads back.
+static_assert(kEmojiBase % 64 == 0);
 
 // A ciphertext in printable form, one emoji per six bits, held as UTF-8.
 // Built once by encode_emoji and never changed.

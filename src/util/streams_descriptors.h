@@ -12,7 +12,7 @@ namespace flagcheck {
 // What POSIX and WASI share beneath streams.h: the standard streams are
 // descriptors 0 to 2, and one of them may be absent. Only streams_posix.cpp
 // and streams_wasi.cpp include this; they each decide at start which
-// streams are absent, and define read_stdin_some on descriptor_read.
+// streams are absent, and define read_stdin_some on read_stdin_descriptor.
 // streams_descriptors.cpp defines the writes and query_console for both.
 
 // Takes note that descriptor fd (0 to 2) is absent for the rest of the run:
