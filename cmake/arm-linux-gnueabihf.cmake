@@ -22,4 +22,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${FLAGCHECK_QEMU_ARM} -cpu cortex-a7 -L /usr/a
 # static binary is linked at fixed addresses.
 set(FLAGCHECK_STATIC_PIE OFF)
 
-set(FLAGCHECK_OPENSSL_TARGET linux-armv4 CACHE STRING "")
+set(FLAGCHECK_TARGET linux-armhf CACHE STRING "")
