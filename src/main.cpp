@@ -9,9 +9,7 @@
 #include "util/answer_check.h"
 #include "util/buffered_stdio.h"
 #include "util/bytes.h"
-#include "util/crypto.h"
 #include "util/diagnostic.h"
-#include "util/puzzle_data.h"
 #include "util/streams.h"
 #include "util/windows_console_window.h"
 
@@ -25,7 +23,7 @@ constexpr std::string_view kFailureLine = "🤯 Try again!";
 using RunError = std::variant<CryptoError, IoError>;
 
 std::expected<void, RunError> run() {
-  auto key = derive_key(bytes_of(kSeedText));
+  auto key = puzzle_key();
   if (!key) return std::unexpected(std::move(key.error()));
 
   print(kPrompt);
