@@ -16,7 +16,7 @@ namespace {
 
 const Bytes& key() {
   static const Bytes derived = [] {
-    auto key = puzzle_key();
+    auto key = derive_key(bytes_of(kSeedText));
     require(key.has_value());
     return *std::move(key);
   }();

@@ -9,7 +9,9 @@
 #include "util/answer_check.h"
 #include "util/buffered_stdio.h"
 #include "util/bytes.h"
+#include "util/crypto.h"
 #include "util/diagnostic.h"
+#include "util/puzzle_data.h"
 #include "util/streams.h"
 #include "util/windows_console_window.h"
 
@@ -23,7 +25,7 @@ constexpr std::string_view kFailureLine = "🤯 Try again!";
 using RunError = std::variant<CryptoError, IoError>;
 
 std::expected<void, RunError> run() {
-  auto key = puzzle_key();
+  auto key = derive_key(bytes_of(kSeedText));
   if (!key) return std::unexpected(std::move(key.error()));
 
   print(kPrompt);

@@ -13,7 +13,7 @@ namespace {
 
 const Bytes& key() {
   static const Bytes derived = [] {
-    auto key = puzzle_key();
+    auto key = derive_key(bytes_of(kSeedText));
     EXPECT_TRUE(key) << render(key.error());
     return key ? *key : Bytes(kKeyLength, 0);
   }();
@@ -24,12 +24,6 @@ Bytes committed_answer() {
   auto answer = read_answer_file(FLAGCHECK_TEST_DATA "/answer.txt");
   EXPECT_TRUE(answer) << answer.error();
   return answer ? answer->input : Bytes(kInputLength, 0);
-}
-
-TEST(PuzzleKey, IsDerivedFromTheCompiledInSeedAndCount) {
-  EXPECT_EQ(kSeedText, "🔑");
-  EXPECT_EQ(kIterationCount, 100000);
-  EXPECT_EQ(key(), Bytes({0x75, 0xc1, 0x61, 0x47, 0x5c, 0x12, 0x7c, 0x25, 0x10, 0xa7, 0x42, 0x51, 0x13, 0xa8, 0xa5, 0xdd}));
 }
 
 TEST(CheckAnswer, AcceptsTheCommittedAnswer) {

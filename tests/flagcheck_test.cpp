@@ -75,7 +75,7 @@ std::string system_error(int linux_code, int wasi_code, std::string_view text) {
 
 // The encoded line for the first 48 bytes of `input`, made in this process.
 std::string line_for(std::string_view input) {
-  static const flagcheck::Bytes key = *flagcheck::puzzle_key();
+  static const flagcheck::Bytes key = *flagcheck::derive_key(flagcheck::bytes_of(flagcheck::kSeedText));
   auto bytes = flagcheck::bytes_of(input.substr(0, flagcheck::kInputLength));
   auto checked = flagcheck::check_answer({bytes.begin(), bytes.end()}, key);
   return std::string(checked->text.utf8()) + "\n";

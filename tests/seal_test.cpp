@@ -29,7 +29,7 @@ Bytes committed_answer() {
 }
 
 CheckedAnswer checked_answer() {
-  auto key = puzzle_key();
+  auto key = derive_key(bytes_of(kSeedText));
   EXPECT_TRUE(key);
   auto checked = check_answer(committed_answer(), *key);
   EXPECT_TRUE(checked);

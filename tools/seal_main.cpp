@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                  "so players there cannot type it\n",
                  answer_path.string().c_str());
 
-  auto key = puzzle_key();
+  auto key = derive_key(bytes_of(kSeedText));
   if (!key) return fail("key derivation failed: " + render(key.error()));
   auto checked = check_answer(std::move(answer->input), *key);
   if (!checked) return fail("encryption failed: " + render(checked.error()));

@@ -2,11 +2,8 @@
 
 #include "util/crypto.h"
 #include "util/diagnostic.h"
-#include "util/puzzle_data.h"
 
 namespace flagcheck {
-
-std::expected<Bytes, CryptoError> puzzle_key() { return derive_key(bytes_of(kSeedText), kIterationCount); }
 
 std::expected<CheckedAnswer, CryptoError> check_answer(Bytes input, std::span<const std::uint8_t> key) {
   if (input.size() != kInputLength) fatal("the input to check is not 48 bytes long");

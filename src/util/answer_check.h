@@ -21,10 +21,6 @@ struct CheckedAnswer {
   bool accepted = false;
 };
 
-// The puzzle's key, from the compiled-in seed and round count. The run
-// derives it before it asks for the answer.
-std::expected<Bytes, CryptoError> puzzle_key();
-
 // The whole way from the kInputLength input bytes to the verdict: encrypted
 // under the key, encoded as emoji, compared with the expected text. The run,
 // the sealing tool, the tests and the fuzzer all take it. Takes the input and

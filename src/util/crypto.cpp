@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "util/diagnostic.h"
+#include "util/puzzle_data.h"
 
 namespace flagcheck {
 
@@ -98,6 +99,10 @@ CryptoError collect_crypto_errors() {
     if (data != nullptr && (flags & ERR_TXT_STRING) != 0) entry.data = data;
   }
   return error;
+}
+
+std::expected<Bytes, CryptoError> derive_key(std::span<const std::uint8_t> seed) {
+  return derive_key(seed, kIterationCount);
 }
 
 std::expected<Bytes, CryptoError> derive_key(std::span<const std::uint8_t> seed, std::int32_t iterations) {

@@ -22,8 +22,9 @@ CryptoError collect_crypto_errors();
 // XOR of four bytes: how each quarter of a digest shrinks to one key byte.
 std::uint8_t xor_fold(std::span<const std::uint8_t, 4> group);
 
-// The 16-byte key: `iterations` rounds of SHA-512 from the seed, each folded
-// to 16 bytes.
+// The 16-byte key: kIterationCount rounds of SHA-512, each folded to 16 bytes.
+std::expected<Bytes, CryptoError> derive_key(std::span<const std::uint8_t> seed);
+// The same chain with another number of rounds, for tests and measurements.
 std::expected<Bytes, CryptoError> derive_key(std::span<const std::uint8_t> seed,
                                              std::int32_t iterations);
 
