@@ -84,8 +84,10 @@ done
 
 # --- The first hand-out of this tree. What it will not build it says
 # before it starts.
-"$hand_out" answer.txt -dist >out.log || { cat out.log >&2; fail "the first hand-out failed"; }
-cat out.log
+# A failure's cause is shown last, next to the verdict, where a log cut to
+# its tail still holds it.
+"$hand_out" answer.txt -dist >out.log 2>err || { cat out.log err >&2; fail "the first hand-out failed"; }
+cat out.log err
 [ "$(snapshot)" = "$before" ] || fail "the checkout changed"
 nothing_left "the first hand-out"
 grep -q '^hand-out: \[1/[0-9]* 0:[0-9][0-9]\] static: configure the sample puzzle$' out.log ||
@@ -200,8 +202,9 @@ left=$(ls -A tmp)
 rm -rf out
 
 # --- A second answer: the sample puzzle's work is reused.
-"$hand_out" --targets linux-x86_64 -- -second.txt second >out.log || { cat out.log >&2; fail "a second answer failed"; }
-cat out.log
+"$hand_out" --targets linux-x86_64 -- -second.txt second >out.log 2>err ||
+  { cat out.log err >&2; fail "a second answer failed"; }
+cat out.log err
 grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log ||
   fail "the second answer reused nothing"
 if grep -q 'the sample puzzle$\|: test$' out.log; then
