@@ -7,15 +7,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "util/answer_check.h"
+
 namespace flagcheck {
 
 namespace {
 
-constexpr std::size_t kAnswerLength = 48;
 // Far more than any answer file, little enough to read whole.
 constexpr std::uintmax_t kLongestFile = 4096;
 constexpr std::string_view kRule =
     "an answer is 48 printable ASCII characters, with or without a line end after them";
+static_assert(kInputLength == 48, "the rule above names the input's length");
 
 std::string hex(std::uint8_t byte) {
   char text[5];
@@ -48,9 +50,9 @@ std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> fi
       return std::unexpected("has a carriage return without a line feed at " + where + "; a line ends in LF or CR LF");
     return std::unexpected("has " + hex(*bad) + " at " + where + ", which is not a printable ASCII character");
   }
-  if (text.size() == kAnswerLength) return Answer{Bytes(text.begin(), text.end()), false};
-  if (text.size() == kAnswerLength - 1 && line_end == "LF") return Answer{Bytes(file.begin(), file.end()), true};
-  if (text.size() == kAnswerLength - 1 && line_end == "CR LF")
+  if (text.size() == kInputLength) return Answer{Bytes(text.begin(), text.end()), false};
+  if (text.size() == kInputLength - 1 && line_end == "LF") return Answer{Bytes(file.begin(), file.end()), true};
+  if (text.size() == kInputLength - 1 && line_end == "CR LF")
     return std::unexpected("has 47 characters and CR LF; 47 characters must end in LF alone");
   return std::unexpected("has " + std::to_string(text.size()) + " characters; " + std::string(kRule));
 }
