@@ -78,6 +78,7 @@ TEST_F(ReadAnswerFile, AcceptsOrRefusesEachCaseAsTheHandOutDoes) {
 TEST_F(ReadAnswerFile, RefusesWhatIsNoRegularFile) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir_ / "directory");
+  std::ofstream(dir_ / "file").put('a');
   struct Case {
     std::filesystem::path path;
     std::string error;
@@ -87,6 +88,7 @@ TEST_F(ReadAnswerFile, RefusesWhatIsNoRegularFile) {
            Case{dir_ / "fifo", (dir_ / "fifo").string() + " is not a regular file"},
            Case{"/dev/null", "/dev/null is not a regular file"},
            Case{dir_ / "missing", "cannot read " + (dir_ / "missing").string() + ": No such file or directory"},
+           Case{dir_ / "file" / "answer", "cannot read " + (dir_ / "file" / "answer").string() + ": Not a directory"},
        }) {
     auto answer = read_answer_file(c.path);
     ASSERT_FALSE(answer) << c.path;

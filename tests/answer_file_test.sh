@@ -58,10 +58,12 @@ done <"$cases"
 
 mkdir "$scratch/directory"
 mkfifo "$scratch/fifo"
+touch "$scratch/file"
 for case in "$scratch/directory|$scratch/directory is not a regular file" \
             "$scratch/fifo|$scratch/fifo is not a regular file" \
             "/dev/null|/dev/null is not a regular file" \
-            "$scratch/missing|cannot read $scratch/missing: No such file or directory"; do
+            "$scratch/missing|cannot read $scratch/missing: No such file or directory" \
+            "$scratch/file/answer|cannot read $scratch/file/answer: Not a directory"; do
   got=$(outcome "${case%%|*}")
   [ "$got" = "${case#*|}" ] || fail "${case%%|*}: said \"$got\", not \"${case#*|}\""
 done

@@ -2,8 +2,7 @@
 # The answer file's rule in bash, its refusals of a file's content word for
 # word as flagcheck-seal gives them (tools/answer_file.cpp), so that
 # tools/hand-out can refuse a file before anything is built;
-# tests/data/answer_file_cases.txt holds both to it. A file that cannot be
-# read at all is named as the shell sees it.
+# tests/data/answer_file_cases.txt holds both to it.
 # Sourced: it defines check_answer_file and nothing else.
 #
 #   check_answer_file FILE
@@ -14,13 +13,19 @@
 check_answer_file() {
   local file=$1 rule="an answer is 48 printable ASCII characters, with or without a line end after them"
   local one_line="only one line end, at the end of the file, may follow the answer"
-  local size length line_end='' i byte bytes=()
+  local reason size length line_end='' i byte bytes=()
   answer_typed='' answer_refusal=''
-  if [ ! -e "$file" ]; then answer_refusal="cannot read $file: No such file or directory"; return 1; fi
+  # Why a file cannot be reached or opened is the system's word for it, as
+  # the shell reports it after the file's name.
+  if [ ! -e "$file" ]; then
+    reason=$( { : <"$file"; } 2>&1) || true
+    answer_refusal="cannot read $file: ${reason##*: }"
+    return 1
+  fi
   if [ ! -f "$file" ]; then answer_refusal="$file is not a regular file"; return 1; fi
-  if [ ! -r "$file" ]; then answer_refusal="cannot read $file: Permission denied"; return 1; fi
   size=$(stat -L -c %s -- "$file")
   if [ "$size" -gt 4096 ]; then answer_refusal="$file has $size bytes; $rule"; return 1; fi
+  if ! reason=$( { : <"$file"; } 2>&1); then answer_refusal="cannot read $file: ${reason##*: }"; return 1; fi
   if [ "$size" -eq 0 ]; then answer_refusal="$file is empty; $rule"; return 1; fi
   read -r -a bytes < <(od -An -v -tu1 -w4096 -- "$file")
   length=${#bytes[@]}
