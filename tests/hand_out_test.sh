@@ -3,7 +3,8 @@
 # OpenSSL builds shared with the caller's).
 #
 # What it must refuse it refuses in one line, in under a second, making
-# nothing; a name that starts with "-" is a name. A first hand-out of every
+# nothing; a name that starts with "-" is a name, an empty one names nothing,
+# and a link to a directory is looked into. A first hand-out of every
 # target, whose tools must all be here (answer saved with CR LF, a relative TMPDIR,
 # an OUT_DIR named "-dist") builds and tests the sample puzzle, then hands
 # out files that pass their checksums and BUILDINFO (against the files and
@@ -51,6 +52,7 @@ printf '%s\177\n' "${answer:0:47}" >del.txt
 printf '%s\r\n' "${answer:0:47}" >crlf47.txt
 mkdir directory ./-used
 echo "an earlier puzzle's page" >-used/flagcheck-1.0.0.html
+ln -s -- -used full-link
 refusals=(
   "short.txt|out|short.txt has 40 characters"
   "del.txt|out|del.txt has 0x7f at byte 48"
@@ -59,6 +61,9 @@ refusals=(
   "directory|out|directory is not a regular file"
   "answer.txt|-used|-used is not empty"
   "answer.txt|short.txt|short.txt is not a directory"
+  "answer.txt|full-link|full-link is not empty"
+  "answer.txt||OUT_DIR is an empty name"
+  "--keep-logs= answer.txt|out|--keep-logs is an empty name"
   # No one can make a directory there, root neither.
   "answer.txt|/proc/flagcheck-hand-out-test|cannot make /proc/flagcheck-hand-out-test"
   "--targets=linux-x86_64,mips answer.txt|out|no target mips"
