@@ -2,6 +2,7 @@
 # Runs flagcheck-seal on answers and data sources that it must refuse: each
 # refusal is one line and status 1, the data source is left as it was, and
 # no temporary file stays behind. Then seals the three forms of answer.
+# --help shows the usage on standard output.
 #
 #   seal_main_test.sh FLAGCHECK_SEAL DATA_SOURCE
 set -euo pipefail
@@ -26,6 +27,10 @@ refused() {
   [ ! -s "$scratch/out" ] || fail "$answer_file into $target: wrote to standard output"
   [ "$(sha256sum <"$scratch/puzzle_data.cpp")" = "$original" ] || fail "$answer_file into $target: the data source changed"
 }
+
+"$seal" --help >"$scratch/out" 2>"$scratch/err" || fail "--help: status $?"
+head -n 1 "$scratch/out" | grep -qx 'usage: flagcheck-seal ANSWER_FILE DATA_SOURCE' && [ ! -s "$scratch/err" ] ||
+  fail "--help did not show the usage on standard output: $(cat "$scratch/out" "$scratch/err")"
 
 printf '%s\n' "$answer" >"$scratch/answer.txt"
 printf '%s\n' "${answer:0:45}" >"$scratch/short.txt"

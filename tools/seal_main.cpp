@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "answer_file.h"
 #include "seal.h"
@@ -50,7 +51,14 @@ class Replacement {
 
 int main(int argc, char** argv) {
   using namespace flagcheck;
-  if (argc != 3) return fail("usage: flagcheck-seal ANSWER_FILE DATA_SOURCE");
+  constexpr const char* kUsage = "usage: flagcheck-seal ANSWER_FILE DATA_SOURCE";
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::printf("%s\n\nRewrites DATA_SOURCE (src/util/puzzle_data.cpp) so that flagcheck accepts the answer in\n"
+                "ANSWER_FILE: 48 printable ASCII characters, with or without a line end after them.\n",
+                kUsage);
+    return 0;
+  }
+  if (argc != 3) return fail(kUsage);
   const std::filesystem::path answer_path = argv[1];
   const std::filesystem::path source_path = argv[2];
 
