@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   constexpr const char* kUsage = "usage: flagcheck-seal ANSWER_FILE DATA_SOURCE";
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::printf("%s\n\nRewrites DATA_SOURCE (src/util/puzzle_data.cpp) so that flagcheck accepts the answer in\n"
-                "ANSWER_FILE: 48 printable ASCII characters, with or without a line end after them.\n",
+                "ANSWER_FILE.\n",
                 kUsage);
     return 0;
   }
