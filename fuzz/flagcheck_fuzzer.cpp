@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 #include "util/crypto.h"
 #include "util/expected_text.h"
 #include "util/puzzle_data.h"
@@ -27,10 +27,11 @@ const Bytes& key() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kInputLength) return -1;
-  auto checked = check_answer(Bytes(data, data + kInputLength), key());
-  require(checked.has_value());
-  require(decode_utf8(checked->text.utf8()).size() == kExpectedLength);
-  auto again = check_answer(Bytes(data, data + kInputLength), key());
-  require(again.has_value() && again->accepted == checked->accepted && again->text.utf8() == checked->text.utf8());
+  auto text = encode_answer(Bytes(data, data + kInputLength), key());
+  require(text.has_value());
+  require(decode_utf8(text->utf8()).size() == kExpectedLength);
+  const bool accepted = text->check();
+  auto again = encode_answer(Bytes(data, data + kInputLength), key());
+  require(again.has_value() && again->utf8() == text->utf8() && again->check() == accepted);
   return 0;
 }

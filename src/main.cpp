@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 #include "util/buffered_stdio.h"
 #include "util/bytes.h"
 #include "util/crypto.h"
@@ -34,10 +34,12 @@ std::expected<void, RunError> run() {
   Bytes input(kInputLength, 0);
   if (auto read = read_stdin_exact(input); !read) return std::unexpected(std::move(read.error()));
 
-  auto checked = check_answer(std::move(input), *key);
-  if (!checked) return std::unexpected(std::move(checked.error()));
-  print_line(checked->text.utf8());
-  print_line(checked->accepted ? kSuccessLine : kFailureLine);
+  auto text = encode_answer(std::move(input), *key);
+  if (!text) return std::unexpected(std::move(text.error()));
+  // The line goes out before the verdict is formed; a failure to write it
+  // ends the run there.
+  print_line(text->utf8());
+  print_line(text->check() ? kSuccessLine : kFailureLine);
   return {};
 }
 

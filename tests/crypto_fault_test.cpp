@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 #include "util/crypto.h"
 
 namespace {
@@ -178,15 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"CipherFinal", Operation::encrypt_input, "EVP_CipherFinal", 1}),
     [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
 
-// The run's whole check hands an encryption failure on as it came.
-TEST(CheckAnswerFault, GivesTheEncryptionsError) {
+// The run's way to its line hands an encryption failure on as it came.
+TEST(EncodeAnswerFault, GivesTheEncryptionsError) {
   injection = {};
   injection.function = "EVP_CipherUpdate";
   injection.call = 1;
-  auto checked = check_answer(Bytes(kInputLength, 0x42), Bytes(kKeyLength, 0x17));
-  ASSERT_FALSE(checked) << "a verdict came back despite the failure";
-  ASSERT_EQ(checked.error().entries.size(), 1u);
-  EXPECT_EQ(checked.error().entries.front().function, "EVP_CipherUpdate");
+  auto text = encode_answer(Bytes(kInputLength, 0x42), Bytes(kKeyLength, 0x17));
+  ASSERT_FALSE(text) << "a line came back despite the failure";
+  ASSERT_EQ(text.error().entries.size(), 1u);
+  EXPECT_EQ(text.error().entries.front().function, "EVP_CipherUpdate");
   injection = {};
 }
 

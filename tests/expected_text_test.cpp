@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <numeric>
-#include <random>
 #include <string>
 
 #include "util/emoji_text.h"
@@ -57,37 +55,6 @@ TEST(ExpectedTextScrambler, YieldsNothingOnceEveryCharacterWasHandedOut) {
   EXPECT_EQ(steps(scrambler, 5), emoji({0x00, 0x02, 0x05, 0x09, 0x0E}));
   EXPECT_EQ(scrambler.next(), std::nullopt);
   EXPECT_EQ(scrambler.next(), std::nullopt);
-}
-
-// Sealing then unfolding gives the target back, under any table; and what
-// is stored is never the target itself. The tables are shuffled from fixed
-// seeds, so that a failure comes back the same.
-TEST(SealExpectedText, UnfoldsIntoTheTargetAndIsNeverTheTarget) {
-  Bytes ciphertext(64);
-  std::iota(ciphertext.begin(), ciphertext.end(), std::uint8_t{0xA7});
-  const std::vector<std::u32string> targets = {
-      std::u32string(kExpectedLength, kEmojiBase),
-      std::u32string(kExpectedLength, kEmojiBase + 0x3F),
-      decode_utf8(encode_emoji(ciphertext).utf8()),
-  };
-  std::mt19937 shuffle_source(20261216);
-  for (int round = 0; round < 64; ++round) {
-    auto table = identity_table();
-    if (round > 0) std::shuffle(table.begin(), table.end(), shuffle_source);
-    for (const std::u32string& target : targets) {
-      const std::string stored = seal_expected_text(encode_utf8(target), table);
-      EXPECT_NE(decode_utf8(stored), target) << "round " << round;
-      ExpectedTextScrambler scrambler{stored, table};
-      EXPECT_EQ(steps(scrambler, kExpectedLength), target) << "round " << round;
-      EXPECT_EQ(scrambler.next(), std::nullopt) << "round " << round;
-    }
-  }
-}
-
-TEST(SealExpectedText, SealsOnlyTheCharactersThatTheCheckCompares) {
-  const auto identity = identity_table();
-  const std::u32string longer(kExpectedLength + 4, kEmojiBase);
-  EXPECT_EQ(decode_utf8(seal_expected_text(encode_utf8(longer), identity)).size(), kExpectedLength);
 }
 
 }  // namespace

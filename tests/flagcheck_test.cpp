@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -25,7 +27,7 @@
 #include <vector>
 
 #include "answer_file.h"
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 #include "util/bytes.h"
 #include "util/crypto.h"
 #include "util/puzzle_data.h"
@@ -77,8 +79,8 @@ std::string system_error(int linux_code, int wasi_code, std::string_view text) {
 std::string line_for(std::string_view input) {
   static const flagcheck::Bytes key = *flagcheck::derive_key(flagcheck::bytes_of(flagcheck::kSeedText));
   auto bytes = flagcheck::bytes_of(input.substr(0, flagcheck::kInputLength));
-  auto checked = flagcheck::check_answer({bytes.begin(), bytes.end()}, key);
-  return std::string(checked->text.utf8()) + "\n";
+  auto text = flagcheck::encode_answer({bytes.begin(), bytes.end()}, key);
+  return std::string(text->utf8()) + "\n";
 }
 
 std::string read_to_end(int fd) {
@@ -101,6 +103,7 @@ enum class Output {
   dev_full,             // every write fails with ENOSPC
   read_only,            // open for reading only, as after `flagcheck 1</dev/null`
   closed,               // the program starts without standard output
+  full_after_prompt,    // a file that may grow no further than the prompt
 };
 
 struct Setup {
@@ -110,6 +113,8 @@ struct Setup {
   // Standard input open for writing only, as after `flagcheck 0>/dev/null`
   // (nohup leaves it so at a terminal), in place of the input.
   bool input_write_only = false;
+  // The build that traces when the verdict is asked for (verdict_trace.cpp).
+  bool traced = false;
 };
 
 struct Outcome {
@@ -122,7 +127,7 @@ struct Outcome {
 // Runs flagcheck in place of this forked process, with its standard streams
 // on descriptors 0 to 2 and no other descriptor open; FLAGCHECK_LAUNCHER
 // runs it under a tool (valgrind, qemu, Node).
-[[noreturn]] void exec_flagcheck(const std::optional<std::string>& openssl_conf) {
+[[noreturn]] void exec_flagcheck(const std::optional<std::string>& openssl_conf, bool traced = false) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::string_view(*e).starts_with("OPENSSL_CONF=") == false) env_strings.emplace_back(*e);
@@ -136,7 +141,7 @@ struct Outcome {
     std::istringstream split(launcher);
     for (std::string word; split >> word;) words.push_back(word);
   }
-  words.push_back(binary());
+  words.push_back(traced ? FLAGCHECK_TRACED_BINARY : binary());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -158,6 +163,7 @@ Outcome run_flagcheck(const Setup& setup) {
     ::close(out[0]);
     out[0] = -1;
   }
+  std::FILE* file = setup.output == Output::full_after_prompt ? std::tmpfile() : nullptr;
 
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -175,11 +181,18 @@ Outcome run_flagcheck(const Setup& setup) {
       ::dup2(::open("/dev/null", O_RDONLY), STDOUT_FILENO);
     } else if (setup.output == Output::closed) {
       ::close(STDOUT_FILENO);
+    } else if (setup.output == Output::full_after_prompt) {
+      ::dup2(::fileno(file), STDOUT_FILENO);
+      // A write past the limit then fails with EFBIG rather than ending the
+      // process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{kPrompt.size(), RLIM_INFINITY};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
     } else {
       ::dup2(out[1], STDOUT_FILENO);
     }
     ::dup2(err[1], STDERR_FILENO);
-    exec_flagcheck(setup.openssl_conf);
+    exec_flagcheck(setup.openssl_conf, setup.traced);
   }
   ::close(out[1]);
   ::close(err[1]);
@@ -207,6 +220,11 @@ Outcome run_flagcheck(const Setup& setup) {
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   outcome.unread_input = read_to_end(in[0]);
   ::close(in[0]);
+  if (file != nullptr) {
+    ::lseek(::fileno(file), 0, SEEK_SET);
+    outcome.out += read_to_end(::fileno(file));
+    std::fclose(file);
+  }
   return outcome;
 }
 
@@ -304,6 +322,25 @@ TEST(FlagcheckRun, GivesTheSameLineForTheSameInput) {
   Outcome second = run_flagcheck({changed_answer()});
   EXPECT_EQ(first.out, second.out);
   EXPECT_EQ(first.out.size(), 391u);
+}
+
+// The encoded line goes out before the verdict is asked for, and a line that
+// cannot be written ends the run before it is.
+TEST(FlagcheckRun, AsksForTheVerdictOnlyOnceTheLineHasGoneOut) {
+  if (std::getenv("FLAGCHECK_BINARY") != nullptr) GTEST_SKIP() << "the trace is of this build's driver";
+  const std::string line = line_for(answer());
+  Outcome wins = run_flagcheck({.input = answer(), .traced = true});
+  EXPECT_EQ(wins.status, 0);
+  EXPECT_EQ(wins.out, kPrompt + line + kSuccessLine);
+  EXPECT_EQ(wins.err,
+            "verdict asked for after " + std::to_string(kPrompt.size() + line.size()) + " bytes of output\n");
+  for (Output broken : {Output::reader_leaves, Output::full_after_prompt}) {
+    Outcome outcome = run_flagcheck({.input = answer(), .output = broken, .traced = true});
+    EXPECT_EQ(outcome.status, 101) << outcome.err;
+    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_NE(outcome.err.find("printing to standard output failed"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("verdict asked for"), std::string::npos) << outcome.err;
+  }
 }
 
 TEST(FlagcheckBinary, DoesNotContainTheAnswer) {

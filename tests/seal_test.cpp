@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "answer_file.h"
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 #include "util/crypto.h"
 #include "util/expected_text.h"
 #include "util/puzzle_data.h"
+#include "util/utf8.h"
 
 namespace flagcheck {
 namespace {
@@ -28,12 +32,24 @@ Bytes committed_answer() {
   return answer ? answer->input : Bytes{};
 }
 
-CheckedAnswer checked_answer() {
+EmojiText committed_answer_text() {
   auto key = derive_key(bytes_of(kSeedText));
   EXPECT_TRUE(key);
-  auto checked = check_answer(committed_answer(), *key);
-  EXPECT_TRUE(checked);
-  return *std::move(checked);
+  auto text = encode_answer(committed_answer(), *key);
+  EXPECT_TRUE(text);
+  return *std::move(text);
+}
+
+std::array<std::uint8_t, 64> identity_table() {
+  std::array<std::uint8_t, 64> table;
+  std::iota(table.begin(), table.end(), std::uint8_t{0});
+  return table;
+}
+
+std::u32string steps(ExpectedTextScrambler& scrambler, std::size_t count) {
+  std::u32string yielded;
+  for (std::size_t i = 0; i < count; ++i) yielded += scrambler.next().value_or(U'?');
+  return yielded;
 }
 
 TEST(RandomRemapTable, IsAPermutation) {
@@ -47,11 +63,42 @@ TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t v = 0; v < sorted.size(); ++v) ASSERT_EQ(sorted[v], v) << "kRemapTable is no permutation";
 
-  CheckedAnswer answer = checked_answer();
-  EXPECT_TRUE(answer.accepted);
-  EXPECT_EQ(seal_expected_text(answer.text.utf8(), kRemapTable), kExpectedText);
+  EmojiText answer = committed_answer_text();
+  EXPECT_TRUE(answer.check());
+  EXPECT_EQ(seal_expected_text(answer.utf8(), kRemapTable), kExpectedText);
   EXPECT_EQ(puzzle_data_source(kSeedText, kIterationCount, kRemapTable, kExpectedText),
             read_file(FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
+}
+
+// Sealing then unfolding gives the target back, under any table; and what
+// is stored is never the target itself. The tables are shuffled from fixed
+// seeds, so that a failure comes back the same.
+TEST(SealExpectedText, UnfoldsIntoTheTargetAndIsNeverTheTarget) {
+  Bytes ciphertext(64);
+  std::iota(ciphertext.begin(), ciphertext.end(), std::uint8_t{0xA7});
+  const std::vector<std::u32string> targets = {
+      std::u32string(kExpectedLength, kEmojiBase),
+      std::u32string(kExpectedLength, kEmojiBase + 0x3F),
+      decode_utf8(encode_emoji(ciphertext).utf8()),
+  };
+  std::mt19937 shuffle_source(20261216);
+  for (int round = 0; round < 64; ++round) {
+    auto table = identity_table();
+    if (round > 0) std::shuffle(table.begin(), table.end(), shuffle_source);
+    for (const std::u32string& target : targets) {
+      const std::string stored = seal_expected_text(encode_utf8(target), table);
+      EXPECT_NE(decode_utf8(stored), target) << "round " << round;
+      ExpectedTextScrambler scrambler{stored, table};
+      EXPECT_EQ(steps(scrambler, kExpectedLength), target) << "round " << round;
+      EXPECT_EQ(scrambler.next(), std::nullopt) << "round " << round;
+    }
+  }
+}
+
+TEST(SealExpectedText, SealsOnlyTheCharactersThatTheCheckCompares) {
+  const auto identity = identity_table();
+  const std::u32string longer(kExpectedLength + 4, kEmojiBase);
+  EXPECT_EQ(decode_utf8(seal_expected_text(encode_utf8(longer), identity)).size(), kExpectedLength);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 
 namespace flagcheck {
 

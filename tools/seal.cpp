@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 
+#include "util/expected_text.h"
 #include "util/utf8.h"
 
 namespace flagcheck {
@@ -60,6 +61,19 @@ std::array<std::uint8_t, 64> random_remap_table() {
   std::random_device source;
   std::shuffle(table.begin(), table.end(), source);
   return table;
+}
+
+std::string seal_expected_text(std::string_view target, std::span<const std::uint8_t, 64> table) {
+  std::array<std::uint8_t, 64> inverse;
+  for (std::size_t v = 0; v < table.size(); ++v) inverse[table[v]] = static_cast<std::uint8_t>(v);
+  std::u32string chars = decode_utf8(target).substr(0, kExpectedLength);
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    // Character k is handed out after the re-mappings of steps 0..k.
+    unsigned value = chars[k] & 0x3F;
+    for (std::size_t step = k + 1; step-- > 0;) value = inverse[(value - step) & 0x3F];
+    chars[k] = (chars[k] & ~char32_t{0x3F}) | value;
+  }
+  return encode_utf8(chars);
 }
 
 std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,

@@ -17,9 +17,8 @@
 
 #include "answer_file.h"
 #include "seal.h"
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 #include "util/crypto.h"
-#include "util/expected_text.h"
 #include "util/puzzle_data.h"
 
 namespace {
@@ -87,12 +86,12 @@ int main(int argc, char** argv) {
 
   auto key = derive_key(bytes_of(kSeedText));
   if (!key) return fail("key derivation failed: " + render(key.error()));
-  auto checked = check_answer(std::move(answer->input), *key);
-  if (!checked) return fail("encryption failed: " + render(checked.error()));
+  auto text = encode_answer(std::move(answer->input), *key);
+  if (!text) return fail("encryption failed: " + render(text.error()));
 
   auto table = random_remap_table();
   std::string source =
-      puzzle_data_source(kSeedText, kIterationCount, table, seal_expected_text(checked->text.utf8(), table));
+      puzzle_data_source(kSeedText, kIterationCount, table, seal_expected_text(text->utf8(), table));
 
   // Written beside the target and renamed, so a failure never leaves half a file.
   Replacement replacement(temporary);

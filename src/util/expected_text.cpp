@@ -1,7 +1,5 @@
 #include "util/expected_text.h"
 
-#include <array>
-
 #include "util/utf8.h"
 
 namespace flagcheck {
@@ -17,19 +15,6 @@ std::optional<char32_t> ExpectedTextScrambler::next() {
   text_ = encode_utf8(chars);
   ++counter_;
   return chars[step];
-}
-
-std::string seal_expected_text(std::string_view target, std::span<const std::uint8_t, 64> table) {
-  std::array<std::uint8_t, 64> inverse;
-  for (std::size_t v = 0; v < table.size(); ++v) inverse[table[v]] = static_cast<std::uint8_t>(v);
-  std::u32string chars = decode_utf8(target).substr(0, kExpectedLength);
-  for (std::size_t k = 0; k < chars.size(); ++k) {
-    // Character k is handed out after the re-mappings of steps 0..k.
-    unsigned value = chars[k] & 0x3F;
-    for (std::size_t step = k + 1; step-- > 0;) value = inverse[(value - step) & 0x3F];
-    chars[k] = (chars[k] & ~char32_t{0x3F}) | value;
-  }
-  return encode_utf8(chars);
 }
 
 }  // namespace flagcheck

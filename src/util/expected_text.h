@@ -5,14 +5,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace flagcheck {
 
-// The expected text both ways: stored scrambled in the puzzle data, unfolded
-// one character at a time while the check compares, and sealed by
-// flagcheck-seal so that it unfolds into the target text. The two halves are
-// each other's inverse, and stand side by side so that they stay so.
+// The expected text as the check unfolds it, one character at a time, from
+// its scrambled form in the puzzle data. The sealing that makes that form is
+// the author's tool's (tools/seal.h), and stays out of the program.
 
 // How many characters the check compares: the text of a 64-byte ciphertext.
 constexpr std::size_t kExpectedLength = 88;
@@ -34,10 +32,5 @@ class ExpectedTextScrambler {
   std::uint8_t counter_ = 0;
   std::span<const std::uint8_t, 64> table_;
 };
-
-// The stored text that ExpectedTextScrambler, re-mapping it through `table`,
-// unfolds into the first kExpectedLength characters of `target` (UTF-8):
-// every re-mapping undone, last step first.
-std::string seal_expected_text(std::string_view target, std::span<const std::uint8_t, 64> table);
 
 }  // namespace flagcheck

@@ -1,4 +1,4 @@
-#include "util/answer_check.h"
+#include "util/answer_text.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +26,32 @@ Bytes committed_answer() {
   return answer ? answer->input : Bytes(kInputLength, 0);
 }
 
-TEST(CheckAnswer, AcceptsTheCommittedAnswer) {
-  auto checked = check_answer(committed_answer(), key());
-  ASSERT_TRUE(checked) << render(checked.error());
-  EXPECT_TRUE(checked->accepted);
-  EXPECT_EQ(decode_utf8(checked->text.utf8()).size(), kExpectedLength);
+TEST(EncodeAnswer, TheCommittedAnswersTextPassesTheCheck) {
+  auto text = encode_answer(committed_answer(), key());
+  ASSERT_TRUE(text) << render(text.error());
+  EXPECT_TRUE(text->check());
+  EXPECT_EQ(decode_utf8(text->utf8()).size(), kExpectedLength);
 }
 
 // CBC carries a change forward only: a change near the end alters only the
 // last characters, which the check must compare as well as the first.
-TEST(CheckAnswer, RefusesTheAnswerWithAnyOneByteChanged) {
+TEST(EncodeAnswer, AnyOneByteChangeFailsTheCheck) {
   const Bytes answer = committed_answer();
-  auto accepted = check_answer(answer, key());
+  auto accepted = encode_answer(answer, key());
   ASSERT_TRUE(accepted) << render(accepted.error());
   for (std::size_t i = 0; i < kInputLength; ++i) {
     Bytes changed = answer;
     changed[i] ^= 0x01;
-    auto checked = check_answer(changed, key());
-    ASSERT_TRUE(checked) << render(checked.error());
-    EXPECT_FALSE(checked->accepted) << "byte " << i + 1 << " changed";
-    EXPECT_NE(checked->text.utf8(), accepted->text.utf8()) << "byte " << i + 1 << " changed";
+    auto text = encode_answer(changed, key());
+    ASSERT_TRUE(text) << render(text.error());
+    EXPECT_FALSE(text->check()) << "byte " << i + 1 << " changed";
+    EXPECT_NE(text->utf8(), accepted->utf8()) << "byte " << i + 1 << " changed";
   }
 }
 
-TEST(CheckAnswerDeathTest, InputOfAnotherLengthIsFatal) {
-  EXPECT_EXIT(static_cast<void>(check_answer(Bytes(kInputLength - 1, 'A'), key())), testing::ExitedWithCode(101),
-              "answer_check.cpp:.*: the input to check is not 48 bytes long");
+TEST(EncodeAnswerDeathTest, InputOfAnotherLengthIsFatal) {
+  EXPECT_EXIT(static_cast<void>(encode_answer(Bytes(kInputLength - 1, 'A'), key())), testing::ExitedWithCode(101),
+              "answer_text.cpp:.*: the input to check is not 48 bytes long");
 }
 
 }  // namespace
