@@ -31,6 +31,7 @@
 #include "util/bytes.h"
 #include "util/crypto.h"
 #include "util/puzzle_data.h"
+#include "util/utf8.h"
 
 extern char** environ;
 
@@ -352,6 +353,80 @@ TEST(FlagcheckBinary, DoesNotContainTheAnswer) {
   // Nor the inside of the braces, which is what makes it an answer.
   std::string inner = answer_text.substr(answer_text.find('{') + 1);
   EXPECT_EQ(contents.find(inner.substr(0, inner.size() - 1)), std::string::npos);
+}
+
+// The lines between the first `open` line after `marker` in `page` and the
+// `close` line after it.
+std::vector<std::string> block_after(const std::string& page, std::string_view marker, std::string_view open,
+                                     std::string_view close) {
+  std::vector<std::string> lines;
+  std::size_t at = page.find(marker);
+  if (at == std::string::npos) return lines;
+  at = page.find("\n" + std::string(open) + "\n", at);
+  if (at == std::string::npos) return lines;
+  std::istringstream rest(page.substr(at + open.size() + 2));
+  for (std::string line; std::getline(rest, line) && line != close;) lines.push_back(line);
+  return lines;
+}
+
+// A man page's text as it shows: its \[uXXXX] characters and \- hyphens.
+std::string as_shown(std::string_view troff) {
+  std::string shown;
+  for (std::size_t i = 0; i < troff.size(); ++i) {
+    if (troff.substr(i, 3) == "\\[u") {
+      const std::size_t end = troff.find(']', i);
+      const std::string code_point(troff.substr(i + 3, end - i - 3));
+      flagcheck::append_utf8(shown, static_cast<char32_t>(std::stoul(code_point, nullptr, 16)));
+      i = end;
+    } else if (troff.substr(i, 2) == "\\-") {
+      shown += '-';
+      ++i;
+    } else {
+      shown += troff[i];
+    }
+  }
+  return shown;
+}
+
+// The prompt as an example shows it, and what was typed after it.
+std::pair<std::string, std::string> prompt_and_typed(const std::string& line) {
+  const std::size_t typed_at = line.find(": ") + 2;
+  return {line.substr(0, typed_at), line.substr(typed_at)};
+}
+
+TEST(Examples, TheReadmesIsWhatARunPrints) {
+  const auto lines = block_after(read_file(FLAGCHECK_SOURCE_DIR "/README.md"), "# flagcheck", "```console", "```");
+  ASSERT_EQ(lines.size(), 4u) << "no example of a run at the README's start";
+  const auto [prompt, typed] = prompt_and_typed(lines[1]);
+  Outcome run = run_flagcheck({typed + "\n"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, prompt + lines[2] + "\n" + lines[3] + "\n");
+}
+
+TEST(Examples, TheManPagesAreWhatRunsPrint) {
+  const std::string page = read_file(FLAGCHECK_SOURCE_DIR "/doc/flagcheck.1");
+  std::vector<std::string> wrong = block_after(page, ".SH EXAMPLES", ".nf", ".fi");
+  ASSERT_EQ(wrong.size(), 6u) << "no example of a wrong answer";
+  std::transform(wrong.begin(), wrong.end(), wrong.begin(), as_shown);
+  const auto [prompt, typed] = prompt_and_typed(wrong[1]);
+  Outcome run = run_flagcheck({typed + "\n"});
+  // The encoded line is shown cut short: its start and its end.
+  const std::size_t cut = wrong[2].find(" ... ");
+  ASSERT_NE(cut, std::string::npos);
+  const std::size_t line_end = run.out.find('\n');
+  EXPECT_TRUE(run.out.starts_with(prompt + wrong[2].substr(0, cut))) << run.out;
+  EXPECT_TRUE(run.out.substr(0, line_end).ends_with(wrong[2].substr(cut + 5))) << run.out;
+  EXPECT_EQ(run.out.substr(line_end + 1), wrong[3] + "\n");
+  EXPECT_EQ(std::to_string(run.status), wrong[5]);
+
+  std::vector<std::string> early = block_after(page, "Input that ends too soon", ".nf", ".fi");
+  ASSERT_EQ(early.size(), 4u) << "no example of input that ends too soon";
+  std::transform(early.begin(), early.end(), early.begin(), as_shown);
+  const std::size_t quoted = early[0].find('\'') + 1;
+  run = run_flagcheck({early[0].substr(quoted, early[0].find('\'', quoted) - quoted)});
+  // Standard output's prompt, then standard error's line, on one screen.
+  EXPECT_EQ(run.out + run.err, early[1] + "\n");
+  EXPECT_EQ(std::to_string(run.status), early[3]);
 }
 
 // Which terminal a run at a pseudo-terminal has for its own (its

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -173,11 +172,25 @@ namespace {
 HANDLE mode_changed_on = nullptr;
 DWORD mode_before = 0;
 
-void restore_console_mode() { ::SetConsoleMode(mode_changed_on, mode_before); }
+void restore_console_mode() {
+  if (mode_changed_on != nullptr) ::SetConsoleMode(mode_changed_on, mode_before);
+}
 
 extern "C" void restore_console_mode_at_abort(int) { restore_console_mode(); }
 
+// Called by the system as the process detaches, however it ends: at the end
+// of main and at fatal()'s exit, and also when Ctrl-C's default handling
+// ends the process, which passes by the C runtime's exit handlers.
+void NTAPI restore_console_mode_at_detach(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_DETACH) restore_console_mode();
+}
+
 }  // namespace
+
+// The loader calls the callbacks that the image's .CRT$XL* sections list
+// (the C runtime's own come first, in .CRT$XLC and .CRT$XLD).
+extern "C" __attribute__((section(".CRT$XLF"), used))
+const PIMAGE_TLS_CALLBACK flagcheck_restore_console_mode_at_detach = restore_console_mode_at_detach;
 
 // The handles are used directly, never through the C runtime, whose text
 // mode would turn LF into CR LF and stop reading at 0x1A. A write into a pipe
@@ -185,9 +198,10 @@ extern "C" void restore_console_mode_at_abort(int) { restore_console_mode(); }
 //
 // The console's input mode is shared with every program on it, and is set
 // for the whole run rather than around each read: the closing wait reads
-// under it too, and the old mode is put back at exit, which every way the run
-// ends itself passes through (the end of main and fatal()'s exit alike), and
-// at an abort (exhausted memory), which passes by atexit but raises SIGABRT.
+// under it too, and the old mode is put back as the process detaches, which
+// every way it ends passes through, Ctrl-C included, and at an abort
+// (exhausted memory), which raises SIGABRT and may end the process without a
+// detach.
 void prepare_standard_streams() {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
@@ -196,7 +210,6 @@ void prepare_standard_streams() {
   if (wanted == mode || !::SetConsoleMode(input, wanted)) return;
   mode_changed_on = input;
   mode_before = mode;
-  std::atexit(restore_console_mode);
   std::signal(SIGABRT, restore_console_mode_at_abort);
 }
 
