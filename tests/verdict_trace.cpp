@@ -29,7 +29,8 @@ ssize_t __wrap_write(int fd, const void* bytes, size_t count) {
 
 bool __wrap__ZNK9flagcheck9EmojiText5checkEv(const void* text) {
   char line[64];
-  const int length = std::snprintf(line, sizeof line, "verdict asked for after %zu bytes of output\n", written_to_stdout);
+  const int length =
+      std::snprintf(line, sizeof line, "verdict asked for after %zu bytes of output\n", written_to_stdout);
   __real_write(STDERR_FILENO, line, static_cast<size_t>(length));
   return __real__ZNK9flagcheck9EmojiText5checkEv(text);
 }
