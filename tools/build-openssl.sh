@@ -38,15 +38,18 @@ out=$(realpath -m "$2")
 trimmed=(no-shared no-tests no-dso no-module no-engine no-legacy no-comp no-ui-console no-sock
          no-ocsp no-ct no-cms no-ts no-srp no-srtp no-idea no-camellia no-aria no-seed
          no-bf no-cast no-des no-rc2 no-rc4 no-md4 no-mdc2 no-rmd160 no-whirlpool)
+# Every function and datum in a section of its own, so that the link of a
+# binary drops what flagcheck never reaches (wasm-ld does so anyway).
+sections=(-ffunction-sections -fdata-sections)
 # OpenSSL's own code gets the hardening that the rest of a Linux binary has.
-linux_hardening=(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
+linux=("${sections[@]}" -fstack-protector-strong -D_FORTIFY_SOURCE=2)
 tools=()
 case $target in
-  mingw64) configure=(mingw64 --cross-compile-prefix=x86_64-w64-mingw32-) ;;
-  linux-x86_64) configure=(linux-x86_64 "${linux_hardening[@]}") ;;
-  linux-aarch64) configure=(linux-aarch64 --cross-compile-prefix=aarch64-linux-gnu- "${linux_hardening[@]}"
+  mingw64) configure=(mingw64 --cross-compile-prefix=x86_64-w64-mingw32- "${sections[@]}") ;;
+  linux-x86_64) configure=(linux-x86_64 "${linux[@]}") ;;
+  linux-aarch64) configure=(linux-aarch64 --cross-compile-prefix=aarch64-linux-gnu- "${linux[@]}"
                             -mbranch-protection=standard) ;;
-  linux-armv4) configure=(linux-armv4 --cross-compile-prefix=arm-linux-gnueabihf- "${linux_hardening[@]}") ;;
+  linux-armv4) configure=(linux-armv4 --cross-compile-prefix=arm-linux-gnueabihf- "${linux[@]}") ;;
   # WASI has no threads, processes, signals, syslog, file modes or secure
   # memory, and no file system that a configuration could come from. The
   # libraries need wasi-libc's stand-in getpid (-lwasi-emulated-getpid);
