@@ -362,7 +362,9 @@ std::vector<std::string> block_after(const std::string& page, std::string_view m
   std::vector<std::string> lines;
   std::size_t at = page.find(marker);
   if (at == std::string::npos) return lines;
-  at = page.find("\n" + std::string(open) + "\n", at);
+  std::string open_line = "\n";
+  open_line.append(open).push_back('\n');
+  at = page.find(open_line, at);
   if (at == std::string::npos) return lines;
   std::istringstream rest(page.substr(at + open.size() + 2));
   for (std::string line; std::getline(rest, line) && line != close;) lines.push_back(line);
