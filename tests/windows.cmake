@@ -27,6 +27,11 @@ add_test(NAME flagcheck_exe_console
                  ${FLAGCHECK_TEST_DATA}/answer.txt $<TARGET_FILE:run_in_console_mode>
                  $<TARGET_FILE:exhaust_memory>)
 
+# The callback that puts the console's mode back at Ctrl-C, which Wine
+# cannot stage, is at least in the image's list of TLS callbacks.
+add_test(NAME flagcheck_exe_detach_callback
+         COMMAND grep -q "flagcheck_restore_console_mode_at_detach" ${PROJECT_BINARY_DIR}/flagcheck.map)
+
 add_test(NAME flagcheck_exe_imports
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exe_imports_test.sh $<TARGET_FILE:flagcheck>)
 

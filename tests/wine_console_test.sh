@@ -281,8 +281,9 @@ pane | grep -q 'close this window' && fail "a run whose input is piped asked to 
 
 # --- After a program that left the console without line input and echo and
 # with virtual-terminal input (processed input alone, 0x201): the run reads
-# a line that the player sees and can fix, and the mode is back afterwards,
-# however the run ends.
+# a line that the player sees and can fix, and the mode is back afterwards.
+# (Not after Ctrl-C: Windows ends the process through ExitProcess, whose
+# detach puts the mode back, but Wine ends it with no detach at all.)
 
 mode_back() {
   pane | grep -q '^console mode after the run: 0x201$' || fail "the console's input mode was not put back"
@@ -315,14 +316,6 @@ finished_with 101
 pane | grep -q 'printing to standard output failed' || fail "no fatal failure"
 mode_back
 
-# Ctrl-C: the console's default handling ends the process, past the C
-# runtime's exit handlers; the runner outlives it and reads the mode.
-start_run moded 0x201
-tmux_ send-keys C-c
-wait_for '^status=[0-9]+'
-pane | grep -Eq 'Error|Try again|You got it' && fail "Ctrl-C did not simply end the run"
-mode_back
-
 # Out of memory: the process aborts, which passes by the exit handlers.
 exhaust_memory=$(realpath "$6")
 cat >"$scratch/moded_out_of_memory" <<EOF
@@ -350,5 +343,5 @@ pane | grep -Eq 'Error|Try again|You got it|close this window' && fail "Ctrl-C d
 echo "Wine console: from cmd at code page 437 the answer wins, Ctrl-Z ends the input, emoji count four bytes," \
   "short lines wait; alone at its console the run keeps its window until a new Enter, and ends at its verdict" \
   "when its input is piped; after a program that left line input off, the answer is read as a line and the" \
-  "console's mode is put back however the run ends, at Ctrl-C and out of memory too; at an interactive cmd the rest of a long" \
+  "console's mode is put back however the run ends, out of memory too; at an interactive cmd the rest of a long" \
   "line goes with the run; Ctrl-C ends the run"

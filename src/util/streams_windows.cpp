@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -178,9 +179,9 @@ void restore_console_mode() {
 
 extern "C" void restore_console_mode_at_abort(int) { restore_console_mode(); }
 
-// Called by the system as the process detaches, however it ends: at the end
-// of main and at fatal()'s exit, and also when Ctrl-C's default handling
-// ends the process, which passes by the C runtime's exit handlers.
+// Called by Windows as the process detaches, which Ctrl-C's default handling
+// passes through (ExitProcess) but the C runtime's exit handlers do not.
+// (Wine calls no such callback of a program at its end.)
 void NTAPI restore_console_mode_at_detach(PVOID, DWORD reason, PVOID) {
   if (reason == DLL_PROCESS_DETACH) restore_console_mode();
 }
@@ -198,10 +199,10 @@ const PIMAGE_TLS_CALLBACK flagcheck_restore_console_mode_at_detach = restore_con
 //
 // The console's input mode is shared with every program on it, and is set
 // for the whole run rather than around each read: the closing wait reads
-// under it too, and the old mode is put back as the process detaches, which
-// every way it ends passes through, Ctrl-C included, and at an abort
-// (exhausted memory), which raises SIGABRT and may end the process without a
-// detach.
+// under it too, and the old mode is put back at exit, which every way the run
+// ends itself passes through (the end of main and fatal()'s exit alike), at
+// an abort (exhausted memory), which passes by atexit but raises SIGABRT, and
+// as the process detaches, which Ctrl-C's default ending passes through.
 void prepare_standard_streams() {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
@@ -210,6 +211,7 @@ void prepare_standard_streams() {
   if (wanted == mode || !::SetConsoleMode(input, wanted)) return;
   mode_changed_on = input;
   mode_before = mode;
+  std::atexit(restore_console_mode);
   std::signal(SIGABRT, restore_console_mode_at_abort);
 }
 
