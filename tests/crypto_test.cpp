@@ -7,7 +7,6 @@
 #include <array>
 #include <string>
 
-#include "util/puzzle_data.h"
 
 namespace flagcheck {
 namespace {
@@ -43,14 +42,6 @@ TEST(DeriveKey, MatchesAnIndependentModelOfTheChain) {
     ASSERT_TRUE(key) << render(key.error());
     EXPECT_EQ(*key, from_hex(c.key)) << c.iterations << " iterations";
   }
-}
-
-TEST(DeriveKey, UsesTheCompiledInSeedAndCount) {
-  EXPECT_EQ(kSeedText, "🔑");
-  EXPECT_EQ(kIterationCount, 100000);
-  auto key = derive_key(bytes_of(kSeedText));
-  ASSERT_TRUE(key) << render(key.error());
-  EXPECT_EQ(*key, from_hex("75c161475c127c2510a7425113a8a5dd"));
 }
 
 // Known answer from `openssl enc -sm4-cbc -K 000102...0f -iv 0f0e...00` over

@@ -10,6 +10,8 @@
 set -euo pipefail
 binary=$1 module=$(realpath "$2") answer=$3
 fail() { echo "$binary: $1" >&2; exit 1; }
+# shellcheck source=tools/driver-texts.sh
+source "$(dirname "$0")/../tools/driver-texts.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -35,7 +37,7 @@ status=0
 OPENSSL_CONF=$scratch/openssl.cnf ${FLAGCHECK_LAUNCHER:-} "$binary" <"$answer" >"$scratch/out" 2>"$scratch/err" || status=$?
 case $status in
   0) [ ! -s "$scratch/err" ] || fail "wrote to standard error after a verdict: $(cat "$scratch/err")"
-     tail -n 1 "$scratch/out" | grep -q 'You got it!' || fail "the answer lost: $(cat "$scratch/out")" ;;
+     tail -n 1 "$scratch/out" | grep -qF "$success_words" || fail "the answer lost: $(cat "$scratch/out")" ;;
   1) grep -q '^Error: OpenSSL error queue' "$scratch/err" || fail "failed otherwise than in OpenSSL: $(cat "$scratch/err")" ;;
   77) fail "loaded the provider module $module" ;;
   *) fail "ended with status $status: $(cat "$scratch/err")" ;;

@@ -21,32 +21,18 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "answer_file.h"
-#include "util/answer_text.h"
-#include "util/bytes.h"
-#include "util/crypto.h"
-#include "util/puzzle_data.h"
 #include "util/utf8.h"
 
 extern char** environ;
 
 namespace {
-
-const std::string kPrompt = "\xf0\x9f\x91\x89 Enter your flag: ";
-const std::string kSuccessLine = "\xf0\x9f\xa5\xb3 You got it!\n";
-const std::string kFailureLine = "\xf0\x9f\xa4\xaf Try again!\n";
-
-// The encoded line for 48 "A"s, from an independent model: the key from
-// Python's hashlib, the ciphertext from `openssl enc -sm4-cbc`, the emoji
-// from a few lines of Python.
-const std::string kLineFor48As =
-    "😭😊😾😾😜😹😧😞😺😒😀😰😇😺😥😛😼😷😇😰😰😓😞😑😌😖😈😺😬😿😩😐😱😐😾😻😲😧😸😄😆😻😉😤"
-    "😸😌😛😩😾😩😛😺😺😆😡😪😬😀😄😬😸😇😑😱😬😡😴😨😝😉😉😅😈😸😃😐😠😃😖😰😴😲😳😫😅😐😀😀\n";
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,14 +62,6 @@ std::string system_error(int linux_code, int wasi_code, std::string_view text) {
   return "system error " + std::to_string(code) + ": " + std::string(text);
 }
 
-// The encoded line for the first 48 bytes of `input`, made in this process.
-std::string line_for(std::string_view input) {
-  static const flagcheck::Bytes key = *flagcheck::derive_key(flagcheck::bytes_of(flagcheck::kSeedText));
-  auto bytes = flagcheck::bytes_of(input.substr(0, flagcheck::kInputLength));
-  auto text = flagcheck::encode_answer({bytes.begin(), bytes.end()}, key);
-  return std::string(text->utf8()) + "\n";
-}
-
 std::string read_to_end(int fd) {
   std::string out;
   std::array<char, 4096> chunk;
@@ -95,6 +73,58 @@ std::string read_to_end(int fd) {
     out.append(chunk.data(), static_cast<std::size_t>(n));
   }
   return out;
+}
+
+// A text that the driver prints, as its source states it (a plain string
+// literal), so that the tests follow a change of it; one test below pins
+// the texts themselves.
+std::string driver_text(std::string_view name) {
+  const std::string source = read_file(FLAGCHECK_SOURCE_DIR "/src/main.cpp");
+  const std::string start = std::string(name) + " = \"";
+  const std::size_t at = source.find(start);
+  EXPECT_NE(at, std::string::npos) << "src/main.cpp has no " << name;
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + start.size();
+  return source.substr(from, source.find('"', from) - from);
+}
+
+const std::string kPrompt = driver_text("kPrompt");
+const std::string kSuccessLine = driver_text("kSuccessLine") + "\n";
+const std::string kFailureLine = driver_text("kFailureLine") + "\n";
+
+TEST(DriverTexts, AreTheOnesPlayersSee) {
+  EXPECT_EQ(kPrompt, "\xf0\x9f\x91\x89 Enter your flag: ");
+  EXPECT_EQ(kSuccessLine, "\xf0\x9f\xa5\xb3 You got it!\n");
+  EXPECT_EQ(kFailureLine, "\xf0\x9f\xa4\xaf Try again!\n");
+}
+
+// What a run writes on standard output for `input` (48 bytes or more), as
+// the independent model of the whole chain, tests/model.py, works it out
+// from the driver's texts and the puzzle data; once per input.
+std::string modelled_run(const std::string& input) {
+  static std::map<std::string, std::string> made;
+  if (auto known = made.find(input); known != made.end()) return known->second;
+  char path[] = "/tmp/flagcheck-model-input.XXXXXX";
+  const int fd = ::mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fd);
+  const std::string command = "python3 " FLAGCHECK_SOURCE_DIR "/tests/model.py " FLAGCHECK_SOURCE_DIR " <" +
+                              std::string(path);
+  std::string out;
+  if (std::FILE* model = ::popen(command.c_str(), "r")) {
+    out = read_to_end(::fileno(model));
+    EXPECT_EQ(::pclose(model), 0) << command;
+  }
+  ::unlink(path);
+  return made[input] = out;
+}
+
+// The encoded line, with its LF, that the model gives for `input`.
+std::string modelled_line(const std::string& input) {
+  const std::string run = modelled_run(input);
+  const std::size_t end = run.find('\n');
+  return end == std::string::npos ? std::string() : run.substr(kPrompt.size(), end + 1 - kPrompt.size());
 }
 
 enum class Output {
@@ -229,12 +259,19 @@ Outcome run_flagcheck(const Setup& setup) {
   return outcome;
 }
 
+// What standard output holds: exactly `text`, or, for a run that reaches its
+// verdict, what the model gives for the input, which ends in `verdict`.
+struct Printed {
+  std::string text;
+  std::optional<std::string> verdict{};
+};
+
+Printed verdict(const std::string& line) { return {"", line}; }
+
 struct Case {
   const char* name;
   Setup setup;
-  std::string out_prefix;      // the output starts with this
-  std::string out_suffix;      // and ends with this
-  std::size_t out_size;        // and has this many bytes
+  Printed out;
   std::string err;             // standard error holds exactly this, or
   std::string err_pattern;     // matches this
   int status;
@@ -262,29 +299,28 @@ const std::string kTextControls = std::string(20, 'a') + "\r\n" + "\x1a" + std::
 
 std::vector<Case> cases() {
   return {
-      {"FortyEightBytes", {as(48)}, kPrompt + kLineFor48As + kFailureLine, "", 391, "", "", 0},
-      {"OnlyTheFirstFortyEightOfAHundredBytesCount", {as(48) + std::string(52, 'B')},
-       kPrompt + kLineFor48As + kFailureLine, "", 391, "", "", 0},
-      {"ZeroBytesInTheInputCountLikeAnyOther", {std::string(48, '\0')}, kPrompt, kFailureLine, 391, "", "", 0},
-      {"TheAnswerWins", {answer()}, kPrompt, kSuccessLine, 392, "", "", 0},
-      {"AOneByteChangeLoses", {changed_answer()}, kPrompt, kFailureLine, 391, "", "", 0},
-      {"LineEndsAndCtrlZAreData", {kTextControls}, kPrompt + line_for(kTextControls) + kFailureLine, "", 391, "", "",
+      {"FortyEightBytes", {as(48)}, verdict(kFailureLine), "", "", 0},
+      {"OnlyTheFirstFortyEightOfAHundredBytesCount", {as(48) + std::string(52, 'B')}, verdict(kFailureLine), "", "",
        0},
-      {"FortySevenBytes", {as(47)}, kPrompt, "", 22, kEarlyEnd, "", 1},
-      {"NoBytes", {""}, kPrompt, "", 22, kEarlyEnd, "", 1},
-      {"StandardInputClosed", {std::nullopt}, kPrompt, "", 22, kEarlyEnd, "", 1},
-      {"OutputPipeAlreadyClosed", {as(48), Output::closed_pipe}, "", "", 0,
+      {"ZeroBytesInTheInputCountLikeAnyOther", {std::string(48, '\0')}, verdict(kFailureLine), "", "", 0},
+      {"TheAnswerWins", {answer()}, verdict(kSuccessLine), "", "", 0},
+      {"AOneByteChangeLoses", {changed_answer()}, verdict(kFailureLine), "", "", 0},
+      {"LineEndsAndCtrlZAreData", {kTextControls}, verdict(kFailureLine), "", "", 0},
+      {"FortySevenBytes", {as(47)}, {kPrompt}, kEarlyEnd, "", 1},
+      {"NoBytes", {""}, {kPrompt}, kEarlyEnd, "", 1},
+      {"StandardInputClosed", {std::nullopt}, {kPrompt}, kEarlyEnd, "", 1},
+      {"OutputPipeAlreadyClosed", {as(48), Output::closed_pipe}, {""},
        "Error: " + system_error(32, 64, "Broken pipe") + "\n", "", 1, "^Error: system error [0-9]+: [^\n]+\n$"},
-      {"ReaderLeavesAfterThePrompt", {as(48), Output::reader_leaves}, kPrompt, "", 22, "",
+      {"ReaderLeavesAfterThePrompt", {as(48), Output::reader_leaves}, {kPrompt}, "",
        "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: Broken pipe\n$",
        101,
        "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: [^\n]+\n$"},
-      {"OutputOnDevFull", {as(48), Output::dev_full}, "", "", 0,
+      {"OutputOnDevFull", {as(48), Output::dev_full}, {""},
        "Error: " + system_error(28, 51, "No space left on device") + "\n", "", 1},
-      {"StandardOutputClosed", {answer(), Output::closed}, "", "", 0, "", "", 0},
-      {"OutputOpenForReadingOnly", {as(48), Output::read_only}, "", "", 0, kWrongWay, "", 1},
-      {"InputOpenForWritingOnly", {.input = as(48), .input_write_only = true}, kPrompt, "", 22, kWrongWay, "", 1},
-      {"OpenSslWithoutSha512", {as(48), Output::pipe, FLAGCHECK_TEST_DATA "/base-provider-only.cnf"}, "", "", 0, "",
+      {"StandardOutputClosed", {answer(), Output::closed}, {""}, "", "", 0},
+      {"OutputOpenForReadingOnly", {as(48), Output::read_only}, {""}, kWrongWay, "", 1},
+      {"InputOpenForWritingOnly", {.input = as(48), .input_write_only = true}, {kPrompt}, kWrongWay, "", 1},
+      {"OpenSslWithoutSha512", {as(48), Output::pipe, FLAGCHECK_TEST_DATA "/base-provider-only.cnf"}, {""}, "",
        "^Error: OpenSSL error queue: \\[\\{code: [0-9]+, library: \"digital envelope routines\", "
        "function: \"inner_evp_generic_fetch\", reason: \"unsupported\", file: \"[^\"]+\", line: [0-9]+, "
        "data: \"[^\"]*SHA512[^\"]*\"\\}.*\\]\n$",
@@ -298,9 +334,13 @@ TEST_P(FlagcheckRun, WritesExactlyWhatItShould) {
   const Case& c = GetParam();
   Outcome outcome = run_flagcheck(c.setup);
   EXPECT_EQ(outcome.status, c.status);
-  EXPECT_EQ(outcome.out.size(), c.out_size);
-  EXPECT_TRUE(outcome.out.starts_with(c.out_prefix)) << outcome.out;
-  EXPECT_TRUE(outcome.out.ends_with(c.out_suffix)) << outcome.out;
+  if (c.out.verdict) {
+    const std::string modelled = modelled_run(*c.setup.input);
+    EXPECT_TRUE(modelled.ends_with(*c.out.verdict)) << "the model's verdict: " << modelled;
+    EXPECT_EQ(outcome.out, modelled);
+  } else {
+    EXPECT_EQ(outcome.out, c.out.text);
+  }
   const std::string& pattern =
       windows_binary() && !c.windows_err_pattern.empty() ? c.windows_err_pattern : c.err_pattern;
   if (pattern.empty()) {
@@ -322,14 +362,14 @@ TEST(FlagcheckRun, GivesTheSameLineForTheSameInput) {
   Outcome first = run_flagcheck({changed_answer()});
   Outcome second = run_flagcheck({changed_answer()});
   EXPECT_EQ(first.out, second.out);
-  EXPECT_EQ(first.out.size(), 391u);
+  EXPECT_EQ(first.out, modelled_run(changed_answer()));
 }
 
 // The encoded line goes out before the verdict is asked for, and a line that
 // cannot be written ends the run before it is.
 TEST(FlagcheckRun, AsksForTheVerdictOnlyOnceTheLineHasGoneOut) {
   if (std::getenv("FLAGCHECK_BINARY") != nullptr) GTEST_SKIP() << "the trace is of this build's driver";
-  const std::string line = line_for(answer());
+  const std::string line = modelled_line(answer());
   Outcome wins = run_flagcheck({.input = answer(), .traced = true});
   EXPECT_EQ(wins.status, 0);
   EXPECT_EQ(wins.out, kPrompt + line + kSuccessLine);
@@ -589,7 +629,7 @@ TEST(FlagcheckAtATerminal, TakesTheRestOfALongLineWithIt) {
   const std::string line = as(48) + " echo INJECTED";
   run.type(line + "\r");
   EXPECT_EQ(run.wait_for_exit(), 0);
-  EXPECT_EQ(run.screen(), kPrompt + on_screen(line + "\n" + kLineFor48As + kFailureLine));
+  EXPECT_EQ(run.screen(), kPrompt + on_screen(line + "\n" + modelled_line(as(48)) + kFailureLine));
   EXPECT_EQ(run.unread(), "") << "left for the shell";
 }
 
@@ -604,7 +644,7 @@ void paste_an_answer_and_more(TerminalRun& run) {
   std::replace(keys.begin(), keys.end(), '\n', '\r');
   run.type(keys);
   EXPECT_EQ(run.wait_for_exit(), 0);
-  EXPECT_EQ(run.screen(), kPrompt + on_screen(kPaste + kLineFor48As + kFailureLine));
+  EXPECT_EQ(run.screen(), kPrompt + on_screen(kPaste + modelled_line(as(48)) + kFailureLine));
 }
 
 TEST(FlagcheckAtATerminal, DropsTheLinesOfAPasteAfterTheAnswers) {

@@ -18,6 +18,8 @@
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
+# shellcheck source=tools/driver-texts.sh
+source "$repo/tools/driver-texts.sh"
 work=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/flagcheck-fresh-machine
 debs=$work/debs
 user=newcomer
@@ -114,7 +116,8 @@ mount --rbind --make-rslave /dev "$root/dev"
 echo "+ $run_command"
 as_newcomer "$run_command" <"$repo/tests/data/answer.txt" >"$logs/run" 2>&1 ||
   fail_with_log "$logs/run" "the run command failed"
-tail -n 1 "$logs/run" | grep -q 'You got it!$' || fail_with_log "$logs/run" "the run command did not end in 'You got it!'"
+tail -n 1 "$logs/run" | grep -qF "$success_words" ||
+  fail_with_log "$logs/run" "the run command did not end in '$success_words'"
 say "the run command installed, built and took the sample answer: $(tail -n 1 "$logs/run")"
 
 echo "+ $test_command"

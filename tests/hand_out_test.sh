@@ -32,6 +32,8 @@ ln -s "${XDG_CACHE_HOME:-$HOME/.cache}/flagcheck/openssl" cache/flagcheck/openss
 export XDG_CACHE_HOME=$scratch/cache
 kept=$scratch/cache/flagcheck/hand-out
 hand_out=$repo/tools/hand-out
+# shellcheck source=tools/driver-texts.sh
+source "$repo/tools/driver-texts.sh"
 
 # Drawn afresh, so that no file of the tree holds it: the cache, which holds
 # a copy of the tree, must not.
@@ -156,9 +158,9 @@ check_handed_out() (
       node-wasi) runner=("$repo/tests/wasi.mjs") ;;
       *) fail "$1: $artifact is no target's" ;;
     esac
-    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"You got it!" ]] ||
+    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"$success_words" ]] ||
       fail "$1: $artifact rejects the answer"
-    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"Try again!" ]] ||
+    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"$failure_words" ]] ||
       fail "$1: $artifact takes another answer"
   done
 )

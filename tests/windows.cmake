@@ -21,7 +21,7 @@ target_link_libraries(run_in_console_mode PRIVATE flagcheck_warnings)
 # Ends on the out-of-memory path after preparing the streams as flagcheck.exe
 # does, which no run of flagcheck.exe itself can be made to reach.
 add_executable(exhaust_memory exhaust_memory.cpp)
-target_link_libraries(exhaust_memory PRIVATE flagcheck_util flagcheck_warnings)
+target_link_libraries(exhaust_memory PRIVATE flagcheck_core flagcheck_warnings)
 add_test(NAME flagcheck_exe_console
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh ${FLAGCHECK_WINE} $<TARGET_FILE:flagcheck>
                  ${FLAGCHECK_TEST_DATA}/answer.txt $<TARGET_FILE:run_in_console_mode>

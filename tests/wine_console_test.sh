@@ -42,6 +42,10 @@ wine_sh=$(realpath "$1") prefix=$(realpath "$2") exe=$(realpath "$3")
 answer=$(head -c 48 "$4")
 runner=$(realpath "$5")
 socket=flagcheck-console-$$
+# shellcheck source=tools/driver-texts.sh
+source "$(dirname "$0")/../tools/driver-texts.sh"
+# The prompt as the pane shows it before anything is typed after it.
+prompt=${prompt_words% }
 scratch=$(mktemp -d)
 tmux_() { tmux -u -L "$socket" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
@@ -123,7 +127,7 @@ run_in_clear_pane() {
 # As run_in_clear_pane, then waits for the run's prompt.
 start_run() {
   run_in_clear_pane "$@"
-  wait_for 'Enter your flag'
+  wait_for "$prompt"
 }
 
 # The run is still there: it printed no status and its process lives.
@@ -156,7 +160,7 @@ no_code_page_text
 type_text "$answer"
 tmux_ send-keys Enter
 finished_with 0
-pane | grep -q 'You got it!' || fail "the answer did not win"
+pane | grep -qF "$success_words" || fail "the answer did not win"
 pane | grep -q 'close this window' && fail "a run from a shell asked to close its window"
 no_code_page_text
 
@@ -166,7 +170,7 @@ start_run shared_then_read
 type_text "$answer & echo INJECTED"
 tmux_ send-keys Enter
 wait_for 'next:'
-pane | grep -q 'You got it!' || fail "the answer with more text on its line did not win"
+pane | grep -qF "$success_words" || fail "the answer with more text on its line did not win"
 sleep 3
 pane | grep -q 'rest=' && fail "the rest of the answer's line was left for the shell"
 tmux_ send-keys -l 'typed later'
@@ -190,13 +194,13 @@ one_byte_short() {
   # Time for a wrong run to get as far as its verdict; the right one, still
   # reading, shows nothing new however long this is.
   sleep 3
-  pane | grep -Eq 'Try again|You got it' && fail "$2"
+  pane | grep -Eq "$failure_words|$success_words" && fail "$2"
   still_running "$2"
-  [ "$(pane | grep -c 'Enter your flag')" -eq 1 ] || fail "the prompt was printed again"
+  [ "$(pane | grep -c "$prompt")" -eq 1 ] || fail "the prompt was printed again"
   tmux_ send-keys -l 'b'
   tmux_ send-keys Enter
   finished_with 0
-  pane | grep -q 'Try again!' || fail "$3"
+  pane | grep -qF "$failure_words" || fail "$3"
 }
 
 # 45 characters and Enter are 47 bytes.
@@ -227,10 +231,10 @@ run_in_clear_pane cmd
 wait_for "$cmd_prompt"
 tmux_ send-keys -l "Z:${exe//\//\\}"
 tmux_ send-keys Enter
-wait_for 'Enter your flag'
+wait_for "$prompt"
 tmux_ send-keys -l "$(printf 'a%.0s' $(seq 4200)) & echo INJECTED"
 tmux_ send-keys Enter
-wait_for 'Try again!'
+wait_for "$failure_words"
 wait_for "$cmd_prompt"
 tmux_ send-keys -l 'echo typed later'
 tmux_ send-keys Enter
@@ -259,7 +263,7 @@ keeps_window_until_enter() {
 start_run alone
 type_text "$answer"
 tmux_ send-keys Enter
-keeps_window_until_enter 'You got it!' 0
+keeps_window_until_enter "$success_words" 0
 
 start_run alone
 tmux_ send-keys C-z
@@ -270,13 +274,13 @@ keeps_window_until_enter 'Error: unexpected end of input: failed to fill whole b
 start_run alone
 type_text "$answer"
 tmux_ send-keys Enter Enter
-keeps_window_until_enter 'You got it!' 0
+keeps_window_until_enter "$success_words" 0
 
 # Alone at its console, but with the answer piped in: no one types there,
 # so the run ends at its verdict.
 start_run piped
 finished_with 0
-pane | grep -q 'You got it!' || fail "the piped answer did not win"
+pane | grep -qF "$success_words" || fail "the piped answer did not win"
 pane | grep -q 'close this window' && fail "a run whose input is piped asked to close its window"
 
 # --- After a program that left the console without line input and echo and
@@ -298,7 +302,7 @@ type_text "${answer:47}"
 tmux_ send-keys Enter
 finished_with 0
 pane | grep -qF "$answer" || fail "the answer did not show as it was typed"
-pane | grep -q 'You got it!' || fail "the answer fixed with Backspace did not win"
+pane | grep -qF "$success_words" || fail "the answer fixed with Backspace did not win"
 mode_back
 
 # The run ends with an error.
@@ -338,7 +342,7 @@ mode_back
 start_run alone
 tmux_ send-keys C-c
 wait_for 'status=[0-9]+'
-pane | grep -Eq 'Error|Try again|You got it|close this window' && fail "Ctrl-C did not simply end the run"
+pane | grep -Eq "Error|$failure_words|$success_words|close this window" && fail "Ctrl-C did not simply end the run"
 
 echo "Wine console: from cmd at code page 437 the answer wins, Ctrl-Z ends the input, emoji count four bytes," \
   "short lines wait; alone at its console the run keeps its window until a new Enter, and ends at its verdict" \

@@ -5,8 +5,9 @@
 #
 #   tools/install-deps.sh [EXTRA...]
 #
-# With no EXTRA: the compiler, CMake, Ninja, OpenSSL's headers, GoogleTest and
-# valgrind, which the `release` and `ci` presets need. Each EXTRA adds what
+# With no EXTRA: the compiler, CMake, Ninja, OpenSSL's headers, GoogleTest,
+# valgrind, and Python with the openssl command for the tests' independent
+# model of a run (tests/model.py), which the `release` and `ci` presets need. Each EXTRA adds what
 # another preset or check needs: a target's group in tools/targets (its
 # compiler, the runtime that its tests run in, and what building OpenSSL
 # from source takes), or
@@ -23,7 +24,7 @@ set -euo pipefail
 
 # shellcheck source=tools/targets.sh
 source "$(dirname "$0")/targets.sh"
-base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind)
+base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind python3 openssl)
 declare -A extra=(
   [fuzz]="libclang-rt-14-dev"
   [bench]="libbenchmark-dev"

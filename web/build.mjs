@@ -7,6 +7,7 @@ import { createHash } from "node:crypto";
 import { readFile, rename, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { failureLine, successLine } from "./driver_texts.mjs";
 
 const [program, out] = process.argv.slice(2);
 if (!program || !out) {
@@ -33,19 +34,12 @@ async function bundle(entry, define = {}) {
   return result.outputFiles[0].text;
 }
 
-// The verdict lines as the program writes them, taken from its own source,
-// for the page to tell a right answer from a wrong one.
-const driver = await readFile(fileURLToPath(new URL("../src/main.cpp", import.meta.url)), "utf8");
-function verdictLine(name) {
-  const line = driver.match(new RegExp(`\\b${name} = "([^"\\\\]*)";`));
-  if (!line) throw new Error(`src/main.cpp has no ${name} for the page`);
-  return `${line[1]}\n`;
-}
-
 const worker = await bundle("worker.js");
 const script = await bundle("page.js", {
   WORKER_SOURCE: JSON.stringify(worker),
-  VERDICT_LINES: JSON.stringify({ right: verdictLine("kSuccessLine"), wrong: verdictLine("kFailureLine") }),
+  // The verdict lines as the program writes them, for the page to tell a
+  // right answer from a wrong one.
+  VERDICT_LINES: JSON.stringify({ right: successLine, wrong: failureLine }),
 });
 // Either would end or change the inline script early.
 if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </script or <!--");

@@ -17,11 +17,11 @@ import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
+import { prompt, successLine } from "../driver_texts.mjs";
 
 const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
 // As typed: an answer of 47 characters and LF is typed as those and Enter.
 const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
-const prompt = "👉 Enter your flag: ";
 const deadline = 60_000;
 
 const firefox = process.env.FLAGCHECK_BROWSER === "firefox";
@@ -74,7 +74,7 @@ async function ending(page) {
 }
 
 function assertWon({ output, status }) {
-  assert.ok(output.endsWith("🥳 You got it!\n"), output);
+  assert.ok(output.endsWith(successLine), output);
   assert.equal(status, "[The answer is right. flagcheck has ended; reload the page to run it again]");
 }
 

@@ -20,11 +20,11 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import puppeteer, { KnownDevices } from "puppeteer-core";
+import { failureLine, prompt, successLine } from "../driver_texts.mjs";
 
 const pageUrl = pathToFileURL(process.env.FLAGCHECK_PAGE).href;
 // As typed: an answer of 47 characters and LF is typed as those and Enter.
 const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
-const prompt = "👉 Enter your flag: ";
 const emojiLine = "[\u{1F600}-\u{1F63F}]{88}\n";
 const deadline = 60_000;
 
@@ -272,9 +272,9 @@ describe(`in ${browserName}, as at a terminal`, () => {
   // Each run: what is typed, then the pattern of the whole output and how it ended.
   const runs = [
     ["the answer and Enter win", async (page) => { await page.type(answer); await page.enter(); },
-     () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+     () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right"],
     ["one character changed loses", async (page) => { await page.type(changed); await page.enter(); },
-     () => `${escape(prompt + changed)}\n${emojiLine}🤯 Try again!\n`, "wrong"],
+     () => `${escape(prompt + changed)}\n${emojiLine}${escape(failureLine)}`, "wrong"],
     // The line end is the 48th byte, a line feed as in a pipe: the same
     // emoji as the piped program's.
     ["47 characters and Enter give the line of those and a line feed", async (page) => {
@@ -311,11 +311,11 @@ describe(`in ${browserName}, as at a terminal`, () => {
        await keydown(page, { key: "w", code: "KeyZ", ctrlKey: true }); // AZERTY
        await page.type(answer);
        await page.enter();
-     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+     }, () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right"],
     // A paste is typed: each line end sends the line before it, CR LF being
     // one, and what follows the last stays on the line.
     ["a pasted answer and its line end win", (page) => paste(page, `${answer}\n`),
-     () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+     () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right"],
     ["pasted lines are sent one by one, what follows the last stays typed", async (page) => {
        await paste(page, `ab\r\ncd\n${answer.slice(0, 20)}`);
        await page.type(answer.slice(20));
@@ -325,16 +325,16 @@ describe(`in ${browserName}, as at a terminal`, () => {
        await page.type(answer.slice(0, 10) + answer.slice(20));
        await caretAt(page, 10);
        await paste(page, `${answer.slice(10, 20)}\n`);
-     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+     }, () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right"],
     // A line end that comes as input rather than as an Enter key sends the
     // line as Enter does, and is not kept in it.
     ...["insertLineBreak", "insertParagraph"].map((inputType) => [
       `an Android keyboard's Enter (${inputType} after a key with no code) sends the line`, async (page) => {
         await page.type(answer);
         await lineBreak(page, inputType);
-      }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"]),
+      }, () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right"]),
     ["text put in at once with a line end sends the line, as a paste does",
-     (page) => insertText(page, `${answer}\n`), () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`,
+     (page) => insertText(page, `${answer}\n`), () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`,
      "right"],
     // An Enter that only confirms an input method's composition sends nothing:
     // were the first half sent, the answer would be broken by a line end.
@@ -344,7 +344,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
        await keydown(page, { key: "Enter", code: "Enter", keyCode: 229 }); // as Safari sends it
        await page.type(answer.slice(24));
        await page.enter();
-     }, () => `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right"],
+     }, () => `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right"],
   ];
   for (const [name, type, pattern, outcome] of runs) {
     test(name, async () => {
@@ -364,8 +364,8 @@ describe(`in ${browserName}, as at a terminal`, () => {
     const page = await session.open();
     await page.type(answer);
     await page.enter();
-    await assertEnded(page, await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}🥳 You got it!\n|` +
-                                                `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right");
+    await assertEnded(page, await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}${escape(successLine)}|` +
+                                                `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right");
     assert.deepEqual(page.requests(), []);
     await page.close();
   });
@@ -446,7 +446,7 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     const spoken = nodes.filter((node) => node.role?.value === "StaticText" && !node.ignored)
                         .map((node) => node.name?.value);
     assert.ok(spoken.every((name) => !/[\u{1F600}-\u{1F63F}]/u.test(name)), spoken.join("|"));
-    assert.ok(spoken.includes("🥳 You got it!\n") || spoken.includes("🥳 You got it!"), spoken.join("|"));
+    assert.ok(spoken.includes(successLine) || spoken.includes(successLine.trimEnd()), spoken.join("|"));
     await page.close();
   });
 
@@ -482,7 +482,7 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
     }), { afterThePrompt: true, wraps: true, inSight: true, keyInSight: true, keyToTap: true });
     assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     await page.enter();
-    await assertEnded(page, await ending(page), `${escape(prompt + answer)}\n${emojiLine}🥳 You got it!\n`, "right");
+    await assertEnded(page, await ending(page), `${escape(prompt + answer)}\n${emojiLine}${escape(successLine)}`, "right");
     assert.deepEqual(await overflow(), { page: 0, terminal: 0 });
     // The status line, prose, wraps between words: only the program's
     // output and the typed line break anywhere, as a terminal's do.
