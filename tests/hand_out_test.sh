@@ -3,22 +3,26 @@
 # OpenSSL builds shared with the caller's).
 #
 # (What it must refuse, hand_out_refusals_test.sh checks in seconds.) A
-# first hand-out of every
-# target, whose tools must all be here (answer saved with CR LF, a relative TMPDIR,
-# an OUT_DIR named "-dist") builds and tests the sample puzzle, then hands
-# out files that pass their checksums and BUILDINFO (against the files and
-# apt's OpenSSL tarball), win with the answer and lose with another, hold
-# no answer; the cache holds no answer either, and the checkout is as it
-# was. Ctrl-C, at the start or in a step, ends a run within 2 seconds,
-# leaving nothing; a killed run's copy is removed by the next run. A second
-# answer reuses the sample puzzle's work (--targets linux-x86_64). A failing
-# test of another tree stops it, naming the step and the test, and
-# --keep-logs keeps its logs.
+# first hand-out interrupted while it copies the tree leaves nothing that
+# stops the next. A first hand-out of every target, whose tools must all be
+# here (answer saved with CR LF, a relative TMPDIR, an OUT_DIR named "-dist",
+# an untracked answer file inside the checkout) builds and tests the sample
+# puzzle, then hands out files that pass their checksums and BUILDINFO
+# (against the files and apt's OpenSSL tarball), win with the answer and
+# lose with another, hold no answer; the cache holds no answer either, and
+# the checkout is as it was. Ctrl-C, at the start or in a step, ends a run
+# within 2 seconds, saying so, leaving nothing; a killed run's copy is
+# removed by the next run. A second answer reuses the sample puzzle's work
+# (--targets linux-x86_64). A failing test of another tree stops it, naming
+# the step and the test, and --keep-logs keeps its logs.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# An answer file kept inside the checkout, untracked, as an author might:
+# nothing of it may reach the cache.
+inside=$repo/untracked-answer-$$.txt
+trap 'rm -rf "$scratch" "$inside"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cd "$scratch"
 mkdir tmp runs cache cache/flagcheck
@@ -40,12 +44,24 @@ answer="flag{$(od -An -N21 -tx1 /dev/urandom | tr -d ' \n')}"
 printf '%s\r\n' "$answer" >answer.txt
 second="${answer:0:46}$([ "${answer:46:1}" = 0 ] && echo 1 || echo 0)}"
 printf '%s\n' "$second" >-second.txt
+printf '%s\n' "$answer" >"$inside"
 
 snapshot() {
   (cd "$repo" && git status --porcelain --untracked-files=all --ignored=no && git ls-files -z | xargs -0 sha256sum)
 }
 before=$(snapshot)
 nothing_left() { [ -z "$(ls -A tmp)" ] || fail "$1 left $(ls -A tmp) in TMPDIR"; }
+
+# --- Ctrl-C while a first hand-out copies the tree into the cache: the next
+# hand-out takes over what it left.
+set -m
+"$hand_out" answer.txt -dist >out.log 2>&1 &
+run=$!
+set +m
+for _ in $(seq 500); do compgen -G "$kept/*/src.new" >/dev/null && break; sleep 0.01; done
+kill -INT -- "-$run"
+wait "$run" || true
+rm -rf -- -dist
 
 # --- The first hand-out of this tree. What it will not build it says
 # before it starts.
@@ -151,6 +167,8 @@ interrupt_when() {
   [ "$status" -eq 130 ] || fail "an interrupted hand-out ended with status $status: $(cat out.log)"
   [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end"
   [ ! -e out ] || fail "an interrupted hand-out left OUT_DIR"
+  tail -n 1 out.log | grep -qx 'hand-out: interrupted; nothing was written to out' ||
+    fail "an interrupted hand-out did not say so last: $(tail -n 3 out.log)"
   nothing_left "an interrupted hand-out"
 }
 interrupt_when ''
