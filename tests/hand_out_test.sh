@@ -12,8 +12,9 @@
 # lose with another, hold no answer; the cache holds no answer either, and
 # the checkout is as it was. Ctrl-C, at the start or in a step, ends a run
 # within 2 seconds, saying so, leaving nothing; a killed run's copy is
-# removed by the next run. A second answer reuses the sample puzzle's work
-# (--targets linux-x86_64). A failing test of another tree stops it, naming
+# removed by the next run. A second answer, of 47 characters and LF,
+# reuses the sample puzzle's work (--targets linux-x86_64,wasm), the page's
+# checks included. A failing test of another tree stops it, naming
 # the step and the test, and --keep-logs keeps its logs.
 set -euo pipefail
 export LC_ALL=C
@@ -42,7 +43,8 @@ source "$repo/tools/driver-texts.sh"
 # a copy of the tree, must not.
 answer="flag{$(od -An -N21 -tx1 /dev/urandom | tr -d ' \n')}"
 printf '%s\r\n' "$answer" >answer.txt
-second="${answer:0:46}$([ "${answer:46:1}" = 0 ] && echo 1 || echo 0)}"
+# The second answer is 47 characters and LF, which the page is checked with.
+second="${answer:0:45}$([ "${answer:45:1}" = 0 ] && echo 1 || echo 0)}"
 printf '%s\n' "$second" >-second.txt
 printf '%s\n' "$answer" >"$inside"
 
@@ -185,7 +187,7 @@ left=$(ls -A tmp)
 rm -rf out
 
 # --- A second answer: the sample puzzle's work is reused.
-"$hand_out" --targets linux-x86_64 -- -second.txt second >out.log 2>err ||
+"$hand_out" --targets linux-x86_64,wasm -- -second.txt second >out.log 2>err ||
   { cat out.log err >&2; fail "a second answer failed"; }
 cat out.log err
 grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log ||
@@ -196,7 +198,7 @@ fi
 nothing_left "the second answer, after a killed run,"
 check_handed_out second "$second" "$answer"
 handed=(second/flagcheck-*)
-[ ${#handed[@]} -eq 1 ] || fail "--targets linux-x86_64 handed out $(ls second)"
+[ ${#handed[@]} -eq 3 ] || fail "--targets linux-x86_64,wasm handed out $(ls second)"
 
 # --- A copy of the checkout in which one test of the static build fails,
 # with an answer of 47 characters and LF.

@@ -276,11 +276,12 @@ describe(`in ${browserName}, as at a terminal`, () => {
     ["one character changed loses", async (page) => { await page.type(changed); await page.enter(); },
      () => `${escape(prompt + changed)}\n${emojiLine}${escape(failureLine)}`, "wrong"],
     // The line end is the 48th byte, a line feed as in a pipe: the same
-    // emoji as the piped program's.
+    // emoji as the piped program's. (Not the answer's first 47: an answer
+    // of 47 characters and LF is typed just so.)
     ["47 characters and Enter give the line of those and a line feed", async (page) => {
-       await page.type(answer.slice(0, 47));
+       await page.type(changed.slice(0, 47));
        await page.enter();
-     }, () => escape(prompt + answer.slice(0, 47) + "\n" + piped(answer.slice(0, 47) + "\n")), "wrong"],
+     }, () => escape(prompt + changed.slice(0, 47) + "\n" + piped(changed.slice(0, 47) + "\n")), "wrong"],
     ["47 characters and the end of input are too few", async (page) => {
        await page.type(answer.slice(0, 47));
        await page.ctrl("d");
