@@ -75,6 +75,9 @@ cat out.log err
 nothing_left "the first hand-out"
 grep -q '^hand-out: \[1/[0-9]* 0:[0-9][0-9]\] static: configure the sample puzzle$' out.log ||
   fail "the first step was not numbered, or not the sample puzzle's"
+# Testing the page in three browsers alone takes minutes.
+grep -q '^hand-out: \[[0-9]*/[0-9]* [0-9]*:[0-9][0-9]\] wasm: test: still at it$' out.log ||
+  fail "a long step did not show that it was alive"
 # The first hand-out's sample puzzle is where CI configures, builds and
 # tests each target's preset, so every target must be made.
 if grep '^hand-out: no ' out.log; then
