@@ -1,0 +1,34 @@
+# shellcheck shell=bash
+# mask SECRET_FILE FILE: prints FILE with the text of SECRET_FILE masked:
+# every run of 12 or more of its characters in a row, so that a change of
+# one character shows no more, wherever a test printed it: as it is,
+# escaped or quoted (a backslash before some characters), or as UTF-16 (a
+# NUL beside each character). Sourced by tools/hand-out.
+mask() {
+  perl -e '
+    open(my $secret_file, "<:raw", $ARGV[0]) or die "mask: $ARGV[0]: $!\n";
+    my $secret = do { local $/; <$secret_file> };
+    $secret =~ s/[\\\0]//g;
+    open(my $log, "<:raw", $ARGV[1]) or die "mask: $ARGV[1]: $!\n";
+    binmode(STDOUT);
+    while (my $line = <$log>) {
+      # The line without its backslashes and NULs, and where each byte of
+      # that came from.
+      my ($bare, @from) = ("");
+      for my $i (0 .. length($line) - 1) {
+        my $byte = substr($line, $i, 1);
+        next if $byte eq "\\" || $byte eq "\0";
+        $bare .= $byte;
+        push @from, $i;
+      }
+      my %hidden;
+      for my $start (0 .. length($secret) - 12) {
+        my $piece = substr($secret, $start, 12);
+        for (my $at = index($bare, $piece); $at >= 0; $at = index($bare, $piece, $at + 1)) {
+          $hidden{$_} = 1 for $from[$at] .. $from[$at + 11];
+        }
+      }
+      substr($line, $_, 1) = "*" for keys %hidden;
+      print $line;
+    }' "$1" "$2"
+}
