@@ -42,6 +42,8 @@ refusals=(
   "--keep-logs out answer.txt|out|is OUT_DIR"
   "--keep-logs -used answer.txt|out|-used is not empty"
   "--fast answer.txt|out|unknown option --fast"
+  "--name=../up answer.txt|out|--name ../up is no safe file name"
+  "--name .hidden answer.txt|out|--name .hidden is no safe file name"
 )
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r arguments out_dir expected <<<"$refusal"
@@ -57,4 +59,4 @@ for refusal in "${refusals[@]}"; do
   [ ! -e out ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] || fail "refusing ${arguments[*]} still made something"
   nothing_left "refusing ${arguments[*]}"
 done
-"$hand_out" --help | head -n 1 | grep -q '^usage: tools/hand-out \[--targets LIST\]' || fail "--help shows no usage"
+"$hand_out" --help | head -n 1 | grep -q '^usage: tools/hand-out \[--name NAME\] \[--targets LIST\]' || fail "--help shows no usage"

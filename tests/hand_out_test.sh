@@ -93,16 +93,18 @@ runner_of() {
   for target in "${target_names[@]}"; do
     for artifact in ${target_artifacts[$target]//,/ }; do
       artifact=${artifact#*:}
-      # shellcheck disable=SC2053 # VERSION matches any version
+      # shellcheck disable=SC2053 # NAME and VERSION match any
+      artifact=${artifact//NAME/*}
       if [[ $1 == ${artifact//VERSION/*} ]]; then echo "${target_runner[$target]}"; return; fi
     done
   done
 }
 
 # Checks what a hand-out wrote to OUT_DIR ($1) for an answer ($2), and that
-# it loses with another ($3).
+# it loses with another ($3); its files are named after $4, or flagcheck.
 check_handed_out() (
   cd -- "$1"
+  local name=${4:-flagcheck}
   export TMPDIR=$runs_tmp
   sha256sum --check --quiet SHA256SUMS || fail "$1: the checksums do not match"
   mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
@@ -111,13 +113,13 @@ check_handed_out() (
   [[ " ${handed_out[*]} " == *" README.txt "* && " ${handed_out[*]} " == *" BUILDINFO "* ]] ||
     fail "$1: no players' note or BUILDINFO in SHA256SUMS"
   artifacts=()
-  for file in "${handed_out[@]}"; do [[ $file == flagcheck-* ]] && artifacts+=("$file"); done
-  [ -n "$(find . -maxdepth 1 -name 'flagcheck-*-linux-x86_64')" ] || fail "$1: no Linux binary"
+  for file in "${handed_out[@]}"; do [[ $file == "$name"-* ]] && artifacts+=("$file"); done
+  [ -n "$(find . -maxdepth 1 -name "$name-*-linux-x86_64")" ] || fail "$1: no Linux binary named after $name"
   # The note and BUILDINFO name every file handed out, and no other.
   for file in "${artifacts[@]}"; do
     grep -qF "$file" README.txt || fail "$1: the players' note does not name $file"
   done
-  for file in $(grep -oE 'flagcheck-[0-9.]+[-.][a-z0-9_.-]*[a-z0-9]' README.txt | sort -u); do
+  for file in $(grep -oE "$name-[0-9.]+[-.][a-z0-9_.-]*[a-z0-9]" README.txt | sort -u); do
     [ -e "$file" ] || fail "$1: the players' note names $file, which is not handed out"
   done
   [ "$(sed -n '/^artifacts/,$p' BUILDINFO | tail -n +2)" = "$(sha256sum -- "${artifacts[@]}")" ] ||
@@ -150,6 +152,9 @@ served=$(cd apt && "$repo/tools/pinned-openssl.sh" --download) || fail "apt does
 tarball=${served%% *}
 grep -qx "OpenSSL [0-9.]*, from $tarball, SHA-256 $(sha256sum <"apt/$tarball" | cut -d' ' -f1)" -- -dist/BUILDINFO ||
   fail "BUILDINFO's OpenSSL is not apt's $tarball: $(cat -- -dist/BUILDINFO)"
+grep -q '^build tools: cmake version .*, ninja ' -- -dist/BUILDINFO &&
+  grep -q '^wasm tools: wasm-opt version .*, Node v.*, esbuild .*, @bjorn3/browser_wasi_shim ' -- -dist/BUILDINFO ||
+  fail "BUILDINFO does not name the tools that shaped the files: $(cat -- -dist/BUILDINFO)"
 
 # --- Ctrl-C, to the run's process group as from a terminal: at the start,
 # and in a step. It ends within 2 seconds, with nothing left.
@@ -190,7 +195,7 @@ left=$(ls -A tmp)
 rm -rf out
 
 # --- A second answer: the sample puzzle's work is reused.
-"$hand_out" --targets linux-x86_64,wasm -- -second.txt second >out.log 2>err ||
+"$hand_out" --name puzzle-2 --targets linux-x86_64,wasm -- -second.txt second >out.log 2>err ||
   { cat out.log err >&2; fail "a second answer failed"; }
 cat out.log err
 grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log ||
@@ -199,8 +204,8 @@ if grep -q 'the sample puzzle$\|: test$' out.log; then
   fail "the second answer built or tested the sample puzzle again"
 fi
 nothing_left "the second answer, after a killed run,"
-check_handed_out second "$second" "$answer"
-handed=(second/flagcheck-*)
+check_handed_out second "$second" "$answer" puzzle-2
+handed=(second/puzzle-2-*)
 [ ${#handed[@]} -eq 3 ] || fail "--targets linux-x86_64,wasm handed out $(ls second)"
 
 # --- A copy of the checkout in which one test of the static build fails,
