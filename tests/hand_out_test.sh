@@ -135,8 +135,8 @@ check_handed_out() (
     case $(runner_of "$artifact") in
       native) runner=() ;;
       qemu-*) runner=("$(runner_of "$artifact")") ;;
-      wine) runner=("$repo/tests/wine.sh" "$scratch/wine") ;;
-      node-wasi) runner=("$repo/tests/wasi.mjs") ;;
+      wine) runner=("$repo/tools/wine.sh" "$scratch/wine") ;;
+      node-wasi) runner=("$repo/tools/wasi.mjs") ;;
       *) fail "$1: $artifact is no target's" ;;
     esac
     [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"$success_words" ]] ||

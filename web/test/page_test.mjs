@@ -32,7 +32,7 @@ const browserName = process.env.FLAGCHECK_BROWSER ?? "chromium";
 
 // What the program writes for this input piped to it, without the prompt.
 function piped(input) {
-  const runner = fileURLToPath(new URL("../../tests/wasi.mjs", import.meta.url));
+  const runner = fileURLToPath(new URL("../../tools/wasi.mjs", import.meta.url));
   const result = execFileSync(process.execPath, ["--no-warnings", runner, process.env.FLAGCHECK_PROGRAM], { input, encoding: "utf8" });
   assert.ok(result.startsWith(prompt));
   return result.slice(prompt.length);
