@@ -204,6 +204,9 @@ if grep -q 'the sample puzzle$\|: test$' out.log; then
   fail "the second answer built or tested the sample puzzle again"
 fi
 nothing_left "the second answer, after a killed run,"
+# Nothing of the killed run goes on writing, into this run's output or elsewhere.
+[ "$(grep -o '^hand-out: \[[0-9]*/[0-9]*' out.log | cut -d/ -f2 | sort -u | wc -l)" -eq 1 ] ||
+  fail "lines of another run among the second answer's: $(grep '^hand-out: \[' out.log)"
 check_handed_out second "$second" "$answer" puzzle-2
 handed=(second/puzzle-2-*)
 [ ${#handed[@]} -eq 3 ] || fail "--targets linux-x86_64,wasm handed out $(ls second)"
