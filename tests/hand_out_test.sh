@@ -175,7 +175,8 @@ interrupt_when() {
   wait "$run" || status=$?
   took_ms=$((($(date +%s%N) - started) / 1000000))
   [ "$status" -eq 130 ] || fail "an interrupted hand-out ended with status $status: $(cat out.log)"
-  [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end"
+  echo "hand-out interrupted ${pattern:+at \"$pattern\" }ended in $took_ms ms"
+  [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end: $(cat out.log)"
   [ ! -e out ] || fail "an interrupted hand-out left OUT_DIR"
   tail -n 1 out.log | grep -qx 'hand-out: interrupted; nothing was written to out' ||
     fail "an interrupted hand-out did not say so last: $(tail -n 3 out.log)"
