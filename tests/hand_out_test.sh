@@ -92,10 +92,8 @@ runner_of() {
   local target artifact
   for target in "${target_names[@]}"; do
     for artifact in ${target_artifacts[$target]//,/ }; do
-      artifact=${artifact#*:}
-      # shellcheck disable=SC2053 # NAME and VERSION match any
-      artifact=${artifact//NAME/*}
-      if [[ $1 == ${artifact//VERSION/*} ]]; then echo "${target_runner[$target]}"; return; fi
+      # shellcheck disable=SC2053 # any name and version
+      if [[ $1 == $(handed_out_name "$artifact" '*' '*') ]]; then echo "${target_runner[$target]}"; return; fi
     done
   done
 }

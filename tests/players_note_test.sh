@@ -13,11 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 files_of() {
   local artifact
-  for artifact in ${target_artifacts[$1]//,/ }; do
-    artifact=${artifact#*:}
-    artifact=${artifact//VERSION/9.8.7}
-    echo "${artifact//NAME/puzzle-1}"
-  done
+  for artifact in ${target_artifacts[$1]//,/ }; do handed_out_name "$artifact" puzzle-1 9.8.7; done
 }
 
 for handed in "${target_names[@]}" "${target_names[*]}"; do

@@ -10,10 +10,9 @@ players_note() {
   shift 3
   for target in "${target_names[@]}"; do
     for artifact in ${target_artifacts[$target]//,/ }; do
-      artifact=${artifact#*:}
-      artifact=${artifact//VERSION/$version}
-      every_name+=("${artifact//NAME/$name}")
-      [[ " $* " != *" $target "* ]] || handed_out+=("${artifact//NAME/$name}")
+      artifact=$(handed_out_name "$artifact" "$name" "$version")
+      every_name+=("$artifact")
+      [[ " $* " != *" $target "* ]] || handed_out+=("$artifact")
     done
   done
   sed -e "s/@NAME@/$name/g" -e "s/@VERSION@/$version/g" -e "s/@LENGTH@/$length/g" \

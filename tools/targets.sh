@@ -28,3 +28,11 @@ target_builds() {
   done
   echo "${builds[*]}"
 }
+
+# The name that an artifact of the table (BUILT:HANDED_OUT) is handed out
+# under, for a puzzle NAME and a VERSION: handed_out_name ARTIFACT NAME VERSION.
+handed_out_name() {
+  local name=${1#*:}
+  name=${name//VERSION/$3}
+  echo "${name//NAME/$2}"
+}
