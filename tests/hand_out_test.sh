@@ -155,33 +155,35 @@ grep -q '^build tools: cmake version .*, ninja ' -- -dist/BUILDINFO &&
   fail "BUILDINFO does not name the tools that shaped the files: $(cat -- -dist/BUILDINFO)"
 
 # --- Ctrl-C, to the run's process group as from a terminal: at the start,
-# and in a step. It ends within 2 seconds, with nothing left.
+# and in a step, from the moment it begins (when the line that shows it
+# alive is starting too) to when it is at work. It ends within 2 seconds,
+# with nothing left, rather than when the step would have ended.
 interrupt_when() {
-  local pattern=$1 started status
+  local pattern=$1 after=$2 started status
   set -m
   "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
   local run=$!
   set +m
   if [ -n "$pattern" ]; then
-    for _ in $(seq 600); do grep -q -- "$pattern" out.log && break; sleep 0.1; done
+    for _ in $(seq 6000); do grep -q -- "$pattern" out.log && break; sleep 0.01; done
     grep -q -- "$pattern" out.log || fail "the run never came to \"$pattern\": $(cat out.log)"
   fi
-  sleep 0.5
+  sleep "$after"
   started=$(date +%s%N)
   kill -INT -- "-$run"
   status=0
   wait "$run" || status=$?
   took_ms=$((($(date +%s%N) - started) / 1000000))
   [ "$status" -eq 130 ] || fail "an interrupted hand-out ended with status $status: $(cat out.log)"
-  echo "hand-out interrupted ${pattern:+at \"$pattern\" }ended in $took_ms ms"
+  echo "hand-out interrupted ${pattern:+$after s into \"$pattern\" }ended in $took_ms ms"
   [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end: $(cat out.log)"
   [ ! -e out ] || fail "an interrupted hand-out left OUT_DIR"
   tail -n 1 out.log | grep -qx 'hand-out: interrupted; nothing was written to out' ||
     fail "an interrupted hand-out did not say so last: $(tail -n 3 out.log)"
   nothing_left "an interrupted hand-out"
 }
-interrupt_when ''
-interrupt_when 'linux-x86_64: build with the answer'
+interrupt_when '' 0.5
+for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: build with the answer' "$after"; done
 
 # --- Killed outright in a step: its copy stays, until the next run.
 "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
