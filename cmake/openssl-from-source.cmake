@@ -1,9 +1,9 @@
 # The binaries that are handed out link a trimmed static OpenSSL built from
-# Debian's source package by tools/build-openssl.sh, for the OpenSSL target
-# that tools/targets gives the target FLAGCHECK_TARGET names (the hand-out
-# presets and the cross toolchain files set it). Every build tree of the
-# machine shares one build per target and per version of the script and of
-# the source, in the user's cache.
+# Debian's source package by tools/build-openssl.sh, configured as
+# tools/targets says for the target that FLAGCHECK_TARGET names (the
+# hand-out presets and the cross toolchain files set it). Every build tree of
+# the machine shares one build per target and per version of the script, of
+# the target's configure line and of the source, in the user's cache.
 set(FLAGCHECK_TARGET "" CACHE STRING
     "Link OpenSSL built from source for this target of tools/targets; empty: the system's OpenSSL")
 if(NOT FLAGCHECK_TARGET)
@@ -15,7 +15,7 @@ if(NOT FLAGCHECK_TARGET)
 endif()
 
 # The target's line of the table, its continued lines joined; its fourth
-# column is OpenSSL's target.
+# column is how its OpenSSL is configured.
 set(table_file ${PROJECT_SOURCE_DIR}/tools/targets)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table_file})
 file(READ ${table_file} table)
@@ -25,29 +25,29 @@ if(NOT line)
   message(FATAL_ERROR "FLAGCHECK_TARGET ${FLAGCHECK_TARGET} is no target of tools/targets")
 endif()
 separate_arguments(columns UNIX_COMMAND "${line}")
-list(GET columns 3 openssl_target)
+list(GET columns 3 openssl_configure)
 
 set(script ${PROJECT_SOURCE_DIR}/tools/build-openssl.sh)
 set(pin_file ${PROJECT_SOURCE_DIR}/tools/openssl-source)
 file(STRINGS ${pin_file} tarball REGEX "^openssl_")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pin_file})
 file(READ ${script} script_text)
-string(SHA256 key "${script_text}${tarball}")
+string(SHA256 key "${script_text}${tarball}${openssl_configure}")
 string(SUBSTRING ${key} 0 16 key)
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(cache $ENV{XDG_CACHE_HOME})
 else()
   set(cache $ENV{HOME}/.cache)
 endif()
-set(openssl_dir ${cache}/flagcheck/openssl/${openssl_target}-${key})
+set(openssl_dir ${cache}/flagcheck/openssl/${FLAGCHECK_TARGET}-${key})
 
 # The script builds only the pinned source, and refuses another in one line.
 if(NOT IS_DIRECTORY ${openssl_dir})
-  message(STATUS "Building OpenSSL for ${openssl_target} in ${openssl_dir} (a few minutes, once)")
+  message(STATUS "Building OpenSSL for ${FLAGCHECK_TARGET} in ${openssl_dir} (a few minutes, once)")
 endif()
-execute_process(COMMAND ${script} ${openssl_target} ${openssl_dir} RESULT_VARIABLE built)
+execute_process(COMMAND ${script} ${FLAGCHECK_TARGET} ${openssl_dir} RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
-  message(FATAL_ERROR "Building OpenSSL for ${openssl_target} failed")
+  message(FATAL_ERROR "Building OpenSSL for ${FLAGCHECK_TARGET} failed")
 endif()
 
 # A new build of OpenSSL lies elsewhere: forget where the last one was found.
