@@ -18,6 +18,7 @@ mkdir "$tree"
 # A target whose compiler no machine has, its openssl column continued on a
 # second line as the table allows.
 compiler=$scratch/no-such-compiler
+# shellcheck disable=SC2054 # the lists in the columns are comma-separated
 columns=(linux-riscv64 riscv64 flagcheck:NAME-VERSION-linux-riscv64
          "linux64-riscv64,--cross-compile-prefix=riscv64-linux-gnu-,-fstack-protector-strong"
          riscv64 g++-riscv64-linux-gnu,qemu-user "$compiler" qemu-riscv64 "$compiler,qemu-riscv64"
