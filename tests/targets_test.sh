@@ -13,7 +13,8 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tree=$scratch/tree
 mkdir "$tree"
-(cd "$repo" && git ls-files -z | tar --null -T - -cf -) | tar -C "$tree" -xf -
+tar -C "$repo" --exclude=./.git --exclude=./build --exclude=./dist --exclude=./web/node_modules -cf - . |
+  tar -C "$tree" -xf -
 
 # A target whose compiler no machine has, its openssl column continued on a
 # second line as the table allows.

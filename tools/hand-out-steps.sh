@@ -1,0 +1,136 @@
+# shellcheck shell=bash
+# How tools/hand-out runs its steps and takes away what it made, however
+# the run ends: OUT_DIR (when it made it) and what it put there unless it
+# finished, and always the private copy. Sourced by tools/hand-out.
+#
+# A step, and the line a minute that shows it alive, each run in a process
+# group of their own: Ctrl-C reaches neither by itself (the line's sleep
+# would end with it, as bash runs it, and bash's wait for a child that ends
+# just as a trap begins can hang until another child ends), and the run
+# ends each in turn.
+
+made_out=false staging='' copy='' step_job='' heartbeat='' finished=false placed=() was_interrupted=false
+steps_total=0 steps_done=0
+
+# Whether a process is there and not yet a zombie, which a container's
+# init may never reap.
+at_work() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+# Ends the job whose process group is $1 with the signal $2, and if its
+# first process lingers a second, its whole group with SIGKILL; stragglers
+# that outlive the first go with the group too.
+end_job() {
+  local _
+  kill -s "$2" -- "-$1" 2>/dev/null || return 0
+  for _ in {1..20}; do
+    at_work "$1" || break
+    sleep 0.05
+  done
+  kill -s KILL -- "-$1" 2>/dev/null || true
+}
+# A step gets SIGINT, as from Ctrl-C, so that its scripts clean up after
+# themselves.
+stop_step() {
+  [ -n "$step_job" ] || return 0
+  end_job "$step_job" INT
+  step_job=
+}
+stop_heartbeat() {
+  [ -n "$heartbeat" ] || return 0
+  end_job "$heartbeat" TERM
+  heartbeat=
+}
+# Removes a private copy, with the servers that its tests started: tmux's,
+# whose panes held typed input, and Wine's.
+remove_copy() {
+  local socket
+  for socket in "$1"/tmp/tmux-*/*; do
+    if [ -S "$socket" ]; then tmux -S "$socket" kill-server 2>/dev/null || true; fi
+  done
+  if [ -d "$1/wine" ]; then
+    TMPDIR=$1/tmp WINEPREFIX=$1/wine timeout 1 /usr/lib/wine/wineserver -k 2>/dev/null || true
+  fi
+  rm -rf -- "$1"
+}
+clean_up() {
+  stop_heartbeat
+  stop_step
+  [ -z "$copy" ] || remove_copy "$copy"
+  $finished && return
+  [ -z "$staging" ] || rm -rf -- "$staging"
+  local name
+  for name in "${placed[@]}"; do rm -f -- "$out_path/$name"; done
+  if $made_out; then rmdir -- "$out_path" 2>/dev/null || true; fi
+  ! $was_interrupted || interrupted
+}
+
+# From here on the run makes things, and cleans up however it ends. It
+# makes OUT_DIR (out_path) first if it is new, and sees that it can write
+# there: files are staged beside their place in OUT_DIR and moved in whole,
+# but only at the end, so a run killed before then leaves nothing in it.
+start_making() {
+  trap clean_up EXIT
+  trap 'was_interrupted=true; exit 130' INT
+  trap 'exit 143' TERM
+  out_path=$(as_path "$out")
+  if [ ! -d "$out_path" ]; then
+    mkdir -- "$out_path" 2>/dev/null || refuse "cannot make $out"
+    made_out=true
+  fi
+  local probe
+  probe=$(mktemp -d -- "$out_path/.hand-out.XXXXXX" 2>/dev/null) || refuse "cannot write to $out"
+  rmdir -- "$probe"
+}
+
+# A line about the current step: its number among all, the time so far.
+step_line() {
+  printf 'hand-out: [%d/%d %d:%02d] %s\n' "$steps_done" "$steps_total" $((SECONDS / 60)) $((SECONDS % 60)) "$1"
+}
+announce() {
+  steps_done=$((steps_done + 1))
+  step_line "$1"
+}
+keep_the_logs() {
+  [ -n "$keep_logs" ] || return 0
+  mkdir -p -- "$(as_path "$keep_logs")"
+  local log
+  for log in "$copy"/logs/*.log; do
+    [ -e "$log" ] && mask "$copy/answer-text" "$log" >"$(as_path "$keep_logs")/${log##*/}"
+  done
+}
+# Runs one step in DIR, its output in a log of the copy, its temporary
+# files in the copy too. A failure ends with the log's tail, then the step
+# and the tests that failed, the answer masked.
+step() {
+  local name=$1 dir=$2 log status=0
+  shift 2
+  log="$copy/logs/$(printf '%02d' $((steps_done + 1)))-${name//[^a-z0-9]/-}.log"
+  announce "$name"
+  set -m
+  (cd "$dir" && TMPDIR=$copy/tmp TMUX_TMPDIR=$copy/tmp "$@") </dev/null >"$log" 2>&1 8>&- 9>&- &
+  step_job=$!
+  # A step may take many minutes, OpenSSL's first build among them: a line a
+  # minute shows that it is alive. It holds no lock, its sleep not the
+  # output either, and it ends with the run, killed outright too (then the
+  # next run, which stops what is left in this copy, stops it at once).
+  (cd "$copy" && while sleep 60 >/dev/null 2>&1 && kill -0 "$$" 2>/dev/null; do
+     step_line "$name: still at it" || exit
+   done) 8>&- 9>&- &
+  heartbeat=$!
+  set +m
+  wait "$step_job" || status=$?
+  stop_heartbeat
+  step_job=
+  [ "$status" -ne 0 ] || return 0
+  tail -n 40 "$log" >"$copy/tail"
+  mask "$copy/answer-text" "$copy/tail" >&2
+  local failed
+  failed=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$log" | paste -sd ' ')
+  echo "hand-out: step \"$name\" failed${failed:+; failing tests: $failed}" >&2
+  keep_the_logs
+  refuse "nothing was written to $out${keep_logs:+; the logs are in $keep_logs}"
+}
