@@ -3,10 +3,13 @@
 # different names and depths, and fails unless both builds give the same
 # bytes: then anyone can tell which source a handed-out binary is.
 #
-#   tools/check-reproducible.sh [PRESET...]
+#   tools/check-reproducible.sh [--against TREE] [PRESET...]
 #
 # PRESET is release (flagcheck) or the preset of a target in tools/targets,
-# whose artifacts are compared; without one, every target's preset.
+# whose artifacts are compared; without one, every target's preset. With
+# --against, the first build is the one already made in TREE/build/PRESET,
+# a tree that holds the commit's files (as tools/hand-out keeps one), and
+# only the second is built.
 set -euo pipefail
 # shellcheck source=tools/targets.sh
 source "$(dirname "$0")/targets.sh"
@@ -19,31 +22,45 @@ for target in "${target_names[@]}"; do
   builds_of[$preset]=$(target_builds "$target")
   for artifact in ${target_artifacts[$target]//,/ }; do files_of[$preset]+=" ${artifact%%:*}"; done
 done
+refuse() { echo "check-reproducible: $*" >&2; exit 2; }
+against=''
+if [ "${1:-}" = --against ]; then
+  [ $# -ge 2 ] && [ -d "$2" ] || refuse "--against needs a tree"
+  against=$(cd "$2" && pwd)
+  shift 2
+fi
 presets=("$@")
 [ $# -gt 0 ] || for target in "${target_names[@]}"; do presets+=("${target_preset[$target]}"); done
 for preset in "${presets[@]}"; do
-  [ -n "${builds_of[$preset]:-}" ] ||
-    { echo "check-reproducible: $preset is neither release nor the preset of a target in tools/targets" >&2; exit 2; }
+  [ -n "${builds_of[$preset]:-}" ] || refuse "$preset is neither release nor the preset of a target in tools/targets"
 done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-for dir in one elsewhere/two; do
-  git clone -q "$repo" "$scratch/$dir"
-  git -C "$scratch/$dir" checkout -q "$commit"
+# The two trees: the first is TREE, or a clone.
+if [ -n "$against" ]; then trees=("$against"); else trees=("$scratch/one"); fi
+trees+=("$scratch/elsewhere/two")
+for tree in "${trees[@]}"; do
+  [ "$tree" != "$against" ] || continue
+  git clone -q "$repo" "$tree"
+  git -C "$tree" checkout -q "$commit"
 done
+if [ -n "$against" ]; then
+  (cd "${trees[1]}" && git ls-files -z | xargs -0 sha256sum) | (cd "$against" && sha256sum --check --quiet --strict) \
+    >/dev/null 2>&1 || refuse "$against does not hold the files of $commit"
+fi
 for preset in "${presets[@]}"; do
   read -r -a targets <<<"${builds_of[$preset]}"
   read -r -a files <<<"${files_of[$preset]}"
-  for dir in one elsewhere/two; do
-    (cd "$scratch/$dir" && cmake --preset "$preset" >/dev/null &&
-       cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)
+  for tree in "${trees[@]}"; do
+    [ "$tree" != "$against" ] || continue
+    (cd "$tree" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)
   done
   for file in "${files[@]}"; do
-    if ! cmp "$scratch"/{one,elsewhere/two}/build/"$preset/$file"; then
+    if ! cmp "${trees[0]}/build/$preset/$file" "${trees[1]}/build/$preset/$file"; then
       echo "two $preset builds of $commit differ" >&2
       exit 1
     fi
-    echo "reproducible: $(sha256sum <"$scratch/one/build/$preset/$file" | cut -d' ' -f1)  $file ($preset) at $commit"
+    echo "reproducible: $(sha256sum <"${trees[1]}/build/$preset/$file" | cut -d' ' -f1)  $file ($preset) at $commit"
   done
 done
