@@ -9,7 +9,8 @@
 # an untracked answer file inside the checkout) builds and tests the sample
 # puzzle, then hands out files that pass their checksums and BUILDINFO
 # (against the files and apt's OpenSSL tarball), win with the answer and
-# lose with another, hold no answer; the cache holds no answer either, and
+# lose with another, hold no answer; the cache holds no answer either, its
+# builds are reproducible (tools/check-reproducible.sh against them), and
 # the checkout is as it was. Ctrl-C, at the start or in a step, ends a run
 # within 2 seconds, saying so, leaving nothing; a killed run's copy is
 # removed by the next run. A second answer, of 47 characters and LF,
@@ -144,6 +145,11 @@ check_handed_out() (
   done
 )
 check_handed_out -dist "$answer" "$second"
+# Each target's build of the sample puzzle, kept, is what a clone of the
+# commit elsewhere builds.
+kept_trees=("$kept"/*/src)
+[ ${#kept_trees[@]} -eq 1 ] || fail "the cache keeps ${#kept_trees[@]} trees"
+TMPDIR=$runs_tmp "$repo/tools/check-reproducible.sh" --against "${kept_trees[0]}" || fail "the kept builds are not reproducible"
 # OpenSSL is what apt serves, by the hash of its tarball.
 mkdir apt
 served=$(cd apt && "$repo/tools/pinned-openssl.sh" --download) || fail "apt does not serve the pinned OpenSSL"

@@ -34,7 +34,7 @@ presets=("$@")
 for preset in "${presets[@]}"; do
   [ -n "${builds_of[$preset]:-}" ] || refuse "$preset is neither release nor the preset of a target in tools/targets"
 done
-scratch=$(mktemp -d)
+scratch=$(cd "$(mktemp -d)" && pwd)
 trap 'rm -rf "$scratch"' EXIT
 
 # The two trees: the first is TREE, or a clone.
