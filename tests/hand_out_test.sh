@@ -33,7 +33,9 @@ mkdir tmp runs cache cache/flagcheck
 # server among them), have a TMPDIR of their own.
 export TMPDIR=tmp
 runs_tmp=$scratch/runs
-ln -s "${XDG_CACHE_HOME:-$HOME/.cache}/flagcheck/openssl" cache/flagcheck/openssl
+openssl_cache=${XDG_CACHE_HOME:-$HOME/.cache}/flagcheck/openssl
+mkdir -p "$openssl_cache"
+ln -s "$openssl_cache" cache/flagcheck/openssl
 export XDG_CACHE_HOME=$scratch/cache
 kept=$scratch/cache/flagcheck/hand-out
 hand_out=$repo/tools/hand-out
