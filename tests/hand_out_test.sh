@@ -163,9 +163,10 @@ grep -q '^build tools: cmake version .*, ninja ' -- -dist/BUILDINFO &&
   fail "BUILDINFO does not name the tools that shaped the files: $(cat -- -dist/BUILDINFO)"
 
 # --- Ctrl-C, to the run's process group as from a terminal: at the start,
-# and in a step, from the moment it begins (when the line that shows it
-# alive is starting too) to when it is at work. It ends within 2 seconds,
-# with nothing left, rather than when the step would have ended.
+# in a step, from the moment it begins (when the line that shows it alive
+# is starting too) to when it is at work, and while OUT_DIR is written. It
+# ends within 2 seconds, with one line and nothing left, rather than when
+# the step would have ended.
 interrupt_when() {
   local pattern=$1 after=$2 started status
   set -m
@@ -192,6 +193,9 @@ interrupt_when() {
 }
 interrupt_when '' 0.5
 for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: build with the answer' "$after"; done
+# Writing OUT_DIR runs many short programs, one of which a Ctrl-C is likely
+# to meet.
+for after in 0 0 0; do interrupt_when ' write out$' "$after"; done
 
 # --- Killed outright in a step: its copy stays, until the next run.
 "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &

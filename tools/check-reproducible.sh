@@ -23,6 +23,8 @@ for target in "${target_names[@]}"; do
   for artifact in ${target_artifacts[$target]//,/ }; do files_of[$preset]+=" ${artifact%%:*}"; done
 done
 refuse() { echo "check-reproducible: $*" >&2; exit 2; }
+usage="usage: tools/check-reproducible.sh [--against TREE] [PRESET...]"
+[ "${1:-}" != --help ] || { echo "$usage"; exit 0; }
 against=''
 if [ "${1:-}" = --against ]; then
   [ $# -ge 2 ] && [ -d "$2" ] || refuse "--against needs a tree"
@@ -32,6 +34,7 @@ fi
 presets=("$@")
 [ $# -gt 0 ] || for target in "${target_names[@]}"; do presets+=("${target_preset[$target]}"); done
 for preset in "${presets[@]}"; do
+  [[ $preset != -* ]] || refuse "unknown option $preset; $usage"
   [ -n "${builds_of[$preset]:-}" ] || refuse "$preset is neither release nor the preset of a target in tools/targets"
 done
 scratch=$(cd "$(mktemp -d)" && pwd)

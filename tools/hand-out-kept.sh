@@ -54,7 +54,7 @@ count_steps() {
 keep_tree() {
   mkdir -p "$kept"
   exec 9>"$kept.lock"
-  flock 9
+  flock -n 9 || { echo "hand-out: waiting for another hand-out of this tree"; flock 9; }
   [ ! -d "$kept/src" ] || return 0
   # What an interrupted first hand-out of this tree left half copied.
   rm -rf "$kept/src.new"

@@ -9,7 +9,7 @@
 # just as a trap begins can hang until another child ends), and the run
 # ends each in turn.
 
-made_out=false staging='' copy='' step_job='' heartbeat='' finished=false placed=() was_interrupted=false
+out_was_there=true staging='' copy='' step_job='' heartbeat='' finished=false placed=() was_interrupted=false
 steps_total=0 steps_done=0
 
 # Whether a process is there and not yet a zombie, which a container's
@@ -64,26 +64,27 @@ clean_up() {
   [ -z "$staging" ] || rm -rf -- "$staging"
   local name
   for name in "${placed[@]}"; do rm -f -- "$out_path/$name"; done
-  if $made_out; then rmdir -- "$out_path" 2>/dev/null || true; fi
+  # Empty unless this run put something there, which it has just removed.
+  $out_was_there || rmdir -- "$out_path" 2>/dev/null || true
   ! $was_interrupted || interrupted
 }
 
 # From here on the run makes things, and cleans up however it ends. It
 # makes OUT_DIR (out_path) first if it is new, and sees that it can write
-# there: files are staged beside their place in OUT_DIR and moved in whole,
-# but only at the end, so a run killed before then leaves nothing in it.
+# there: files are staged beside their place in OUT_DIR (in staging, named
+# before it is made, so that an interruption at any moment finds it) and
+# moved in whole, but only at the end, so a run killed before then leaves
+# nothing in it.
 start_making() {
+  out_path=$(as_path "$out")
+  staging=$out_path/.hand-out.$$
+  [ -d "$out_path" ] || out_was_there=false
   trap clean_up EXIT
   trap 'was_interrupted=true; exit 130' INT
   trap 'exit 143' TERM
-  out_path=$(as_path "$out")
-  if [ ! -d "$out_path" ]; then
-    mkdir -- "$out_path" 2>/dev/null || refuse "cannot make $out"
-    made_out=true
-  fi
-  local probe
-  probe=$(mktemp -d -- "$out_path/.hand-out.XXXXXX" 2>/dev/null) || refuse "cannot write to $out"
-  rmdir -- "$probe"
+  $out_was_there || mkdir -- "$out_path" 2>/dev/null || refuse "cannot make $out"
+  mkdir -- "$staging" 2>/dev/null || refuse "cannot write to $out"
+  rmdir -- "$staging"
 }
 
 # A line about the current step: its number among all, the time so far.

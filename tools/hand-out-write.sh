@@ -37,12 +37,11 @@ buildinfo() {
   (cd "$staging" && sha256sum -- "$@")
 }
 
-# Sets written, the names of the files in OUT_DIR.
-write_out() {
-  local target artifact name
-  announce "write $out"
-  staging=$(mktemp -d -- "$out_path/.hand-out.XXXXXX")
-  written=()
+# Stages in staging what players get, as a step of its own, whose many
+# short programs an interruption stops with the step.
+stage_out() {
+  local target artifact name written=()
+  mkdir -- "$staging"
   for target in "${targets[@]}"; do
     for artifact in ${target_artifacts[$target]//,/ }; do
       name=$(handed_out_name "$artifact" "$puzzle_name" "$version")
@@ -54,6 +53,14 @@ write_out() {
   players_note "$puzzle_name" "$version" "$typed" "${targets[@]}" >"$staging/README.txt"
   written+=(README.txt BUILDINFO)
   (cd "$staging" && sha256sum -- "${written[@]}" >SHA256SUMS)
+}
+
+# Moves the staged files into OUT_DIR; sets written, their names.
+write_out() {
+  step "write $out" "$PWD" stage_out
+  local _ name
+  written=()
+  while read -r _ name; do written+=("$name"); done <"$staging/SHA256SUMS"
   written+=(SHA256SUMS)
   for name in "${written[@]}"; do
     placed+=("$name")
