@@ -40,30 +40,29 @@ done
 scratch=$(cd "$(mktemp -d)" && pwd)
 trap 'rm -rf "$scratch"' EXIT
 
-# The two trees: the first is TREE, or a clone.
-if [ -n "$against" ]; then trees=("$against"); else trees=("$scratch/one"); fi
-trees+=("$scratch/elsewhere/two")
-for tree in "${trees[@]}"; do
-  [ "$tree" != "$against" ] || continue
+# The two trees, of which this builds the clones: the first is TREE, or a
+# clone too.
+second=$scratch/elsewhere/two
+if [ -n "$against" ]; then first=$against clones=("$second"); else first=$scratch/one clones=("$first" "$second"); fi
+for tree in "${clones[@]}"; do
   git clone -q "$repo" "$tree"
   git -C "$tree" checkout -q "$commit"
 done
 if [ -n "$against" ]; then
-  (cd "${trees[1]}" && git ls-files -z | xargs -0 sha256sum) | (cd "$against" && sha256sum --check --quiet --strict) \
+  (cd "$second" && git ls-files -z | xargs -0 sha256sum) | (cd "$against" && sha256sum --check --quiet --strict) \
     >/dev/null 2>&1 || refuse "$against does not hold the files of $commit"
 fi
 for preset in "${presets[@]}"; do
   read -r -a targets <<<"${builds_of[$preset]}"
   read -r -a files <<<"${files_of[$preset]}"
-  for tree in "${trees[@]}"; do
-    [ "$tree" != "$against" ] || continue
+  for tree in "${clones[@]}"; do
     (cd "$tree" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target "${targets[@]}" >/dev/null)
   done
   for file in "${files[@]}"; do
-    if ! cmp "${trees[0]}/build/$preset/$file" "${trees[1]}/build/$preset/$file"; then
+    if ! cmp "$first/build/$preset/$file" "$second/build/$preset/$file"; then
       echo "two $preset builds of $commit differ" >&2
       exit 1
     fi
-    echo "reproducible: $(sha256sum <"${trees[1]}/build/$preset/$file" | cut -d' ' -f1)  $file ($preset) at $commit"
+    echo "reproducible: $(sha256sum <"$second/build/$preset/$file" | cut -d' ' -f1)  $file ($preset) at $commit"
   done
 done
