@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that tools/hand-out refuses what it must in one line, in under a
-# second, making nothing: bad answer files, OUT_DIRs and options. A name
+# second, making nothing: bad answer files, OUT_DIRs and options, and with
+# --teams, bad teams files (naming the line), formats and CSVs. A name
 # that starts with "-" is a name, an empty one names nothing, and a link to
 # a directory is looked into. Nothing is built, so it runs in seconds.
 set -euo pipefail
@@ -22,9 +23,26 @@ printf '%s\r\n' "$answer" >answer.txt
 printf '%s' "${answer:0:40}" >short.txt
 printf '%s\177\n' "${answer:0:47}" >del.txt
 printf '%s\r\n' "${answer:0:47}" >crlf47.txt
-mkdir directory ./-used
+mkdir directory ./-used empty
 echo "an earlier puzzle's page" >-used/flagcheck-1.0.0.html
 ln -s -- -used full-link
+# Teams files, each bad in one line but the first.
+teams_file() { printf "$2" >"$1"; }
+teams_file teams.txt 'alpha\nbeta\r\n\ngamma\tflag{given_answer_of_gamma_is_48_characters_lon}\n'
+teams_file slash.txt 'alpha\na/b\n'
+teams_file backslash.txt 'alpha\na\\b\n'
+teams_file dotdot.txt 'alpha\n..\n'
+teams_file dash.txt 'alpha\n-rf\n'
+teams_file control.txt 'alpha\nbe\033[2Jta\n'
+teams_file space.txt 'alpha\nbeta \n'
+teams_file latin1.txt 'alpha\ncaf\351\n'
+teams_file long.txt "alpha\n$(printf 'x%.0s' {1..65})\n"
+teams_file case.txt 'Alpha\nbeta\nALPHA\n'
+teams_file no-name.txt 'alpha\n\tflag{given_answer_of_gamma_is_48_characters_lon}\n'
+teams_file short.tsv "alpha\nbeta\t${answer:0:47}\n"
+teams_file same.tsv "alpha\t$answer\nbeta\n\ngamma\t$answer\n"
+teams_file none.txt '\n\r\n'
+echo "an earlier event's answers" >answers-before.csv
 refusals=(
   "short.txt|out|short.txt has 40 characters"
   "del.txt|out|del.txt has 0x7f at byte 48"
@@ -44,6 +62,29 @@ refusals=(
   "--fast answer.txt|out|unknown option --fast"
   "--name=../up answer.txt|out|--name ../up is no safe file name"
   "--name .hidden answer.txt|out|--name .hidden is no safe file name"
+  "--teams slash.txt --answers-out answers.csv|out|slash.txt line 2: the team name has '/'"
+  "--teams backslash.txt --answers-out answers.csv|out|backslash.txt line 2: the team name has '\\'"
+  "--teams dotdot.txt --answers-out answers.csv|out|dotdot.txt line 2: the team name starts with '.'"
+  "--teams dash.txt --answers-out answers.csv|out|dash.txt line 2: the team name starts with '-'"
+  "--teams control.txt --answers-out answers.csv|out|control.txt line 2: the team name has a control character"
+  "--teams space.txt --answers-out answers.csv|out|space.txt line 2: the team name ends in ' '"
+  "--teams latin1.txt --answers-out answers.csv|out|latin1.txt line 2: the team name is not UTF-8"
+  "--teams long.txt --answers-out answers.csv|out|long.txt line 2: the team name has 65 characters"
+  "--teams case.txt --answers-out answers.csv|out|case.txt line 3: the team name ALPHA is line 1's, but for case"
+  "--teams no-name.txt --answers-out answers.csv|out|no-name.txt line 2 has no team name"
+  "--teams short.tsv --answers-out answers.csv|out|short.tsv line 2's answer has 47 characters; an answer is 48"
+  "--teams same.tsv --answers-out answers.csv|out|same.tsv line 4 has line 1's answer"
+  "--teams none.txt --answers-out answers.csv|out|none.txt names no team"
+  "--teams missing.txt --answers-out answers.csv|out|cannot read missing.txt"
+  "--teams teams.txt --answers-out answers.csv --flag-format=flag{***************}|out|--flag-format has 21 characters"
+  "--teams teams.txt --answers-out answers.csv --flag-format=flag{***************___________________________}|out|--flag-format has 15 '*'; at least 16"
+  "--teams teams.txt --answers-out answers-before.csv|out|answers-before.csv exists"
+  "--teams teams.txt --answers-out empty/answers.csv|empty|--answers-out empty/answers.csv is inside OUT_DIR"
+  "--teams teams.txt --answers-out nowhere/answers.csv|out|cannot make nowhere/answers.csv"
+  "--teams teams.txt|out|--teams needs --answers-out"
+  "--teams teams.txt --answers-out answers.csv out|out|with --teams, the one operand is OUT_DIR"
+  "--answers-out answers.csv answer.txt|out|--answers-out is for --teams only"
+  "--flag-format=flag{*} answer.txt|out|--flag-format is for --teams only"
 )
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r arguments out_dir expected <<<"$refusal"
@@ -56,7 +97,9 @@ for refusal in "${refusals[@]}"; do
   grep -qF -- "$expected" err ||
     fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
   [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
-  [ ! -e out ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] || fail "refusing ${arguments[*]} still made something"
+  [ ! -e out ] && [ ! -e answers.csv ] && [ -z "$(ls -A empty)" ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] &&
+    [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
   nothing_left "refusing ${arguments[*]}"
 done
 "$hand_out" --help | head -n 1 | grep -q '^usage: tools/hand-out \[--name NAME\] \[--targets LIST\]' || fail "--help shows no usage"
+"$hand_out" --help | grep -q -- '--teams FILE --answers-out CSV' || fail "--help shows no usage of --teams"

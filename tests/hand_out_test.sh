@@ -11,7 +11,9 @@
 # (against the files and apt's OpenSSL tarball), win with the answer and
 # lose with another, hold no answer; the cache holds no answer either, its
 # builds are reproducible (tools/check-reproducible.sh against them), and
-# the checkout is as it was. Ctrl-C, at the start or in a step, ends a run
+# the checkout is as it was. A teams file hands out a puzzle a team, each
+# checked against its own answer and another team's, their answers in the
+# list alone. Ctrl-C, at the start or in a step (a team's too), ends a run
 # within 2 seconds, saying so, leaving nothing; a killed run's copy is
 # removed by the next run. A second answer, of 47 characters and LF,
 # reuses the sample puzzle's work (--targets linux-x86_64,wasm), the page's
@@ -88,15 +90,15 @@ if grep '^hand-out: no ' out.log; then
 fi
 if grep -rqaF "${answer:5:40}" "$kept"; then fail "the cache holds the answer"; fi
 
-# What runs a file handed out, from the table of targets.
+# The target of a file handed out, from the table of targets.
 # shellcheck source=tools/targets.sh
 source "$repo/tools/targets.sh"
-runner_of() {
+target_of() {
   local target artifact
   for target in "${target_names[@]}"; do
     for artifact in ${target_artifacts[$target]//,/ }; do
       # shellcheck disable=SC2053 # any name and version
-      if [[ $1 == $(handed_out_name "$artifact" '*' '*') ]]; then echo "${target_runner[$target]}"; return; fi
+      if [[ $1 == $(handed_out_name "$artifact" '*' '*') ]]; then echo "$target"; return; fi
     done
   done
 }
@@ -133,9 +135,11 @@ check_handed_out() (
   for artifact in "${artifacts[@]}"; do
     # The page is checked in Chromium by the hand-out; its module here.
     [[ $artifact != *.html ]] || continue
-    case $(runner_of "$artifact") in
+    target=$(target_of "$artifact")
+    case ${target_runner[$target]-} in
       native) runner=() ;;
-      qemu-*) runner=("$(runner_of "$artifact")") ;;
+      # With the CPU that the build's tests run on.
+      qemu-*) mapfile -t runner < <(cat "$kept"/*/src/build/"${target_preset[$target]}"/emulator.txt) ;;
       wine) runner=("$repo/tools/wine.sh" "$scratch/wine") ;;
       node-wasi) runner=("$repo/tools/wasi.mjs") ;;
       *) fail "$1: $artifact is no target's" ;;
@@ -162,6 +166,36 @@ grep -q '^build tools: cmake version .*, ninja ' -- -dist/BUILDINFO &&
   grep -q '^wasm tools: wasm-opt version .*, Node v.*, esbuild .*, @bjorn3/browser_wasi_shim ' -- -dist/BUILDINFO ||
   fail "BUILDINFO does not name the tools that shaped the files: $(cat -- -dist/BUILDINFO)"
 
+# --- A puzzle for each team, on every target: one team's answer given, two
+# drawn from a format; names with a space, a comma and letters beyond ASCII.
+format='flag{team_*************************************}'
+printf 'first\t%s\r\nsecond team\n\n\303\211quipe, 3\n' "$answer" >teams.txt
+"$hand_out" --teams teams.txt --answers-out answers.csv --flag-format "$format" teams >out.log 2>err ||
+  { cat out.log err >&2; fail "the teams' hand-out failed"; }
+cat out.log err
+grep -q '^hand-out: \[[0-9]*/[0-9]* [0-9]*:[0-9][0-9]\] team 3 of 3, .quipe, 3: 2 done, about [0-9]*:[0-9][0-9] left$' out.log ||
+  fail "the teams' progress shows no teams done and time left"
+[ "$(stat -c %a answers.csv)" = 600 ] || fail "the list of answers can be read by others: $(stat -c %a answers.csv)"
+mapfile -t rows <answers.csv
+[ "${#rows[@]}" -eq 4 ] && [ "${rows[0]}" = team,answer ] && [ "${rows[1]}" = "first,$answer" ] &&
+  [[ ${rows[2]} == 'second team,'* && ${rows[3]} == $'"\303\211quipe, 3",'* ]] || fail "the list of answers: $(cat answers.csv)"
+team_answers=("$answer" "${rows[2]#*,}" "${rows[3]##*,}")
+for drawn in "${team_answers[@]:1}"; do
+  [[ $drawn =~ ^flag\{team_[A-Za-z0-9_]{37}\}$ ]] || fail "a drawn answer is not of the format: $drawn"
+done
+[ "${team_answers[1]}" != "${team_answers[2]}" ] || fail "two teams drew one answer"
+[ "$(ls teams | sort)" = "$(printf '%s\n' first 'second team' $'\303\211quipe, 3' | sort)" ] ||
+  fail "the teams' folders: $(ls teams)"
+for i in 0 1 2; do
+  team=$(sed -n "$((i + 1))p" <<<"$(printf '%s\n' first 'second team' $'\303\211quipe, 3')")
+  check_handed_out "teams/$team" "${team_answers[i]}" "${team_answers[(i + 1) % 3]}"
+done
+# The answers are in the list alone: in no team's files, no log, no cache.
+for drawn in "${team_answers[@]}"; do
+  if grep -rqaF "${drawn:10:37}" teams "$kept" tmp out.log err; then fail "a team's answer was left outside the list"; fi
+done
+nothing_left "the teams' hand-out"
+
 # --- Ctrl-C, to the run's process group as from a terminal: at the start,
 # in a step, from the moment it begins (when the line that shows it alive
 # is starting too) to when it is at work, and while OUT_DIR is written. It
@@ -169,8 +203,9 @@ grep -q '^build tools: cmake version .*, ninja ' -- -dist/BUILDINFO &&
 # the step would have ended.
 interrupt_when() {
   local pattern=$1 after=$2 started status
+  shift 2
   set -m
-  "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
+  "$hand_out" --targets linux-x86_64 "$@" out >out.log 2>&1 &
   local run=$!
   set +m
   if [ -n "$pattern" ]; then
@@ -187,15 +222,21 @@ interrupt_when() {
   echo "hand-out interrupted ${pattern:+$after s into \"$pattern\" }ended in $took_ms ms"
   [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end: $(cat out.log)"
   [ ! -e out ] || fail "an interrupted hand-out left OUT_DIR"
-  tail -n 1 out.log | grep -qx 'hand-out: interrupted; nothing was written to out' ||
+  [ ! -e answers-2.csv ] || fail "an interrupted hand-out left the list of answers"
+  tail -n 1 out.log | grep -qx "hand-out: interrupted; nothing was written to out${answers:+ or $answers}" ||
     fail "an interrupted hand-out did not say so last: $(tail -n 3 out.log)"
   nothing_left "an interrupted hand-out"
 }
-interrupt_when '' 0.5
-for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: build with the answer' "$after"; done
+answers=''
+interrupt_when '' 0.5 -- -second.txt
+for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: build with the answer' "$after" -- -second.txt; done
 # Writing OUT_DIR runs many short programs, one of which a Ctrl-C is likely
 # to meet.
-for after in 0 0 0; do interrupt_when ' write out$' "$after"; done
+for after in 0 0 0; do interrupt_when ' write out$' "$after" -- -second.txt; done
+# With --teams: amid a team's work, and while the list of answers is written.
+answers=answers-2.csv
+for after in 0 0.3; do interrupt_when 'team 2 of 3' "$after" --teams teams.txt --answers-out "$answers"; done
+for after in 0 0; do interrupt_when 'write the list of answers$' "$after" --teams teams.txt --answers-out "$answers"; done
 
 # --- Killed outright in a step: its copy stays, until the next run.
 "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &

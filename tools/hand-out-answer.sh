@@ -26,40 +26,64 @@ remove_left_copies() {
   done
 }
 
-# Sets copy, locked while the run lasts, with the answer file, its text
-# and a one-character change of it for the checks (builtins only: nothing
-# of it on a command line).
+# Writes an answer's files for the checks, as FILE.txt, FILE.wrong.txt
+# (one character changed) and a line of answer-text, which the logs are
+# masked with (builtins only: nothing of it on a command line).
+write_answer() {
+  local file=$1 text=$2 changed
+  printf '%s\n' "$text" >>"$copy/answer-text"
+  changed=${text:0:1}
+  [ "$changed" = a ] && changed=b || changed=a
+  printf '%s\n' "$changed${text:1}" >"$file.wrong.txt"
+  [ -n "$teams" ] || return 0
+  printf '%s\n' "$text" >"$file.txt"
+}
+# Sets copy, locked while the run lasts, with the answer file, or every
+# team's answer (answers/I.txt for the I-th team); the checks' inputs are
+# answer_input, which wins, and other_inputs, which lose.
 make_copy() {
   copy=$(mktemp -d -- "$tmp_root/flagcheck-hand-out.XXXXXX")
   exec 8>"$copy/lock"
   flock 8
   mkdir "$copy/logs" "$copy/tmp" "$copy/src"
-  local text changed
-  IFS= read -r -n "$typed" text <"$(as_path "$answer")"
-  printf '%s' "$text" >"$copy/answer-text"
-  changed=${text:0:1}
-  [ "$changed" = a ] && changed=b || changed=a
-  printf '%s\n' "$changed${text:1}" >"$copy/wrong.txt"
-  cp -- "$(as_path "$answer")" "$copy/answer.txt"
+  if [ -n "$teams" ]; then
+    local i
+    mkdir "$copy/answers"
+    for i in "${!team_answers[@]}"; do write_answer "$copy/answers/$i" "${team_answers[i]}"; done
+  else
+    local text
+    IFS= read -r -n "$typed" text <"$(as_path "$answer")"
+    write_answer "$copy/answer" "$text"
+    cp -- "$(as_path "$answer")" "$copy/answer.txt"
+    answer_input=$copy/answer.txt other_inputs=("$copy/answer.wrong.txt")
+  fi
 }
 
-# The kept tree in the copy, its puzzle data sealed for the answer.
-seal_answer() {
-  announce "seal the puzzle data"
+# The kept tree in the copy, without its builds.
+copy_tree() {
   tar -C "$kept/src" --exclude=./build -cf - . | tar -C "$copy/src" -xf -
   # Newer than the lock file, so that the page's build installs nothing.
   if [ -d "$copy/src/web/node_modules" ]; then touch "$copy/src/web/node_modules/.package-lock.json"; fi
-  cp "$copy/answer.txt" "$copy/src/tests/data/answer.txt"
-  "$kept/src/build/static/flagcheck-seal" "$copy/src/tests/data/answer.txt" "$copy/src/src/util/puzzle_data.cpp" \
-    >"$copy/logs/seal.log" 2>&1 ||
+}
+# The copy's puzzle data sealed for the answer in a file.
+seal() {
+  cp "$1" "$copy/src/tests/data/answer.txt"
+  "$kept/src/build/static/flagcheck-seal" "$copy/src/tests/data/answer.txt" "$copy/src/src/util/puzzle_data.cpp"
+}
+seal_answer() {
+  announce "seal the puzzle data"
+  copy_tree
+  seal "$copy/answer.txt" >"$copy/logs/seal.log" 2>&1 ||
     { mask "$copy/answer-text" "$copy/logs/seal.log" >&2; refuse "sealing the puzzle data failed"; }
 }
 
-# A target's files built in the copy, against its kept flagcheck_core.
-build_with_answer() {
+# A target's files built in the copy, against its kept flagcheck_core; the
+# first build configures.
+build_target() {
   local preset=${target_preset[$1]} build_targets
   read -r -a build_targets <<<"$(target_builds "$1")"
-  step "$1: build with the answer" "$copy/src" sh -c 'cmake --preset "$1" -DBUILD_TESTING=OFF \
-    -DFLAGCHECK_CORE_LIBRARY="$2" && shift 2 && cmake --build --preset "$0" --target "$@"' \
-    "$preset" "$preset" "$kept/src/build/$preset/libflagcheck_core.a" "${build_targets[@]}"
+  [ -e "build/$preset/build.ninja" ] ||
+    cmake --preset "$preset" -DBUILD_TESTING=OFF -DFLAGCHECK_CORE_LIBRARY="$kept/src/build/$preset/libflagcheck_core.a"
+  cmake --build --preset "$preset" --target "${build_targets[@]}"
 }
+build_with_answer() { step "$1: build with the answer" "$copy/src" build_target "$1"; }

@@ -40,10 +40,12 @@ find_kept() {
 
 # The steps of the run, numbered among all of them: those of the presets
 # whose sample puzzle is not kept yet (reused lists the others), then seal,
-# a build and a check for each target, and the write-out.
+# a build and a check for each target (or the copy and a step a team), and
+# the write-out.
 count_steps() {
   local preset
   steps_total=$((${#targets[@]} * 2 + 2)) reused=()
+  [ -z "$teams" ] || steps_total=$((${#team_names[@]} + 2))
   for preset in "${presets[@]}"; do
     if [ -e "$kept/$preset.tested" ]; then reused+=("$preset"); else steps_total=$((steps_total + 3)); fi
   done

@@ -5,16 +5,24 @@
 # tools/hand-out, after tools/targets.sh and tools/answer-file.sh.
 
 usage="usage: tools/hand-out [--name NAME] [--targets LIST] [--keep-logs DIR] ANSWER_FILE [OUT_DIR]"
+teams_usage="tools/hand-out --teams FILE --answers-out CSV [--flag-format FORMAT] [--name NAME] [--targets LIST]"
+teams_usage+=" [--keep-logs DIR] [OUT_DIR]"
 all_targets="${target_names[*]}"
 
 show_help() {
   cat <<EOF
 $usage
+       $teams_usage
 
 Seals the puzzle for the answer in ANSWER_FILE (48 printable ASCII
 characters, with or without a line end after them), builds flagcheck for
 each target, checks each build with the answer, and writes what players get
 to OUT_DIR (default dist/), which must be empty or new.
+
+With --teams, hands out a puzzle of its own to each team of FILE, in
+OUT_DIR/TEAM/. FILE has a team a line: its name, a tab and its answer (48
+printable ASCII characters), or its name alone, for an answer drawn from
+FORMAT. CSV, which must be new, gets the list of who got which answer.
 
   --name NAME      the puzzle's name, which every file handed out is named
                    after (default: flagcheck)
@@ -23,6 +31,11 @@ to OUT_DIR (default dist/), which must be empty or new.
                    target whose tools are installed
   --keep-logs DIR  keep the run's logs in DIR (empty or new), the answer
                    masked in them
+  --teams FILE     the teams, each with its answer or none
+  --answers-out CSV  where the list of teams and answers goes (mode 0600)
+  --flag-format FORMAT  48 printable ASCII characters, each * of them drawn
+                   from A-Za-z0-9_ for each team without an answer; at least
+                   $least_stars *s (default: $default_format)
   --help           show this
 
 The sample puzzle's builds and tests of this source tree are kept in
@@ -34,37 +47,58 @@ EOF
 # Every tool below then takes them as names, whatever they start with.
 as_path() { case $1 in -*) echo "./$1" ;; *) echo "$1" ;; esac; }
 
-# Sets answer, out, puzzle_name, wanted (and targets_given) and keep_logs.
-# A name may start with "-": only --help, --name, --targets and --keep-logs
-# are options, and "--" ends them.
+# One option with its value: sets what it names.
+take_option() {
+  case $1 in
+    --name) puzzle_name=$2 ;;
+    --targets) wanted=$2 targets_given=true ;;
+    --keep-logs) keep_logs=$2 keep_logs_given=true ;;
+    --teams) teams=$2 teams_given=true ;;
+    --answers-out) answers_out=$2 answers_out_given=true ;;
+    --flag-format) flag_format=$2 flag_format_given=true ;;
+  esac
+}
+
+# Sets answer (or teams, answers_out and flag_format), out, puzzle_name,
+# wanted (and targets_given) and keep_logs. A name may start with "-": only
+# --help and the options of the usage are options, and "--" ends them.
 read_command_line() {
-  local operands=() keep_logs_given=false target
-  wanted='' targets_given=false keep_logs='' puzzle_name=flagcheck
+  local operands=() keep_logs_given=false answers_out_given=false flag_format_given=false target
+  wanted='' targets_given=false keep_logs='' puzzle_name=flagcheck teams='' teams_given=false answers_out=''
+  flag_format=''
   while [ $# -gt 0 ]; do
     case $1 in
       --help) show_help; exit 0 ;;
-      --name | --targets | --keep-logs)
+      --name | --targets | --keep-logs | --teams | --answers-out | --flag-format)
         [ $# -ge 2 ] || refuse "$1 needs a value; $usage"
-        case $1 in
-          --name) puzzle_name=$2 ;;
-          --targets) wanted=$2 targets_given=true ;;
-          *) keep_logs=$2 keep_logs_given=true ;;
-        esac
+        take_option "$1" "$2"
         shift 2 ;;
-      --name=*) puzzle_name=${1#*=}; shift ;;
-      --targets=*) wanted=${1#*=} targets_given=true; shift ;;
-      --keep-logs=*) keep_logs=${1#*=} keep_logs_given=true; shift ;;
+      --name=* | --targets=* | --keep-logs=* | --teams=* | --answers-out=* | --flag-format=*)
+        take_option "${1%%=*}" "${1#*=}"
+        shift ;;
       --) shift; operands+=("$@"); break ;;
       --*) refuse "unknown option $1; $usage" ;;
       *) operands+=("$1"); shift ;;
     esac
   done
-  [ ${#operands[@]} -ge 1 ] && [ ${#operands[@]} -le 2 ] || refuse "$usage"
   for target in ${wanted//,/ }; do
     [[ " $all_targets " == *" $target "* ]] || refuse "no target $target; the targets are ${all_targets// /, }"
   done
-  answer=${operands[0]}
-  out=${operands[1]-dist}
+  if $teams_given; then
+    [ ${#operands[@]} -le 1 ] || refuse "with --teams, the one operand is OUT_DIR; usage: $teams_usage"
+    $answers_out_given || refuse "--teams needs --answers-out CSV, the list of who gets which answer"
+    [ -n "$teams" ] || refuse "--teams is an empty name; usage: $teams_usage"
+    [ -n "$answers_out" ] || refuse "--answers-out is an empty name; usage: $teams_usage"
+    ! $flag_format_given || [ -n "$flag_format" ] || refuse "--flag-format is empty; usage: $teams_usage"
+    answer=''
+    out=${operands[0]-dist}
+  else
+    ! $answers_out_given || refuse "--answers-out is for --teams only; usage: $teams_usage"
+    ! $flag_format_given || refuse "--flag-format is for --teams only; usage: $teams_usage"
+    [ ${#operands[@]} -ge 1 ] && [ ${#operands[@]} -le 2 ] || refuse "$usage"
+    answer=${operands[0]}
+    out=${operands[1]-dist}
+  fi
   # A file name on every system that players download to, that no tool
   # takes for an option; refused quoted as the shell would, so that it is
   # one line.
@@ -72,7 +106,7 @@ read_command_line() {
     refuse "--name $(printf %q "$puzzle_name") is no safe file name: up to 64 letters, digits," \
       "'.', '_' and '-', the first a letter or digit"
   # An empty name, as from an unset variable in a script, names nothing.
-  [ -n "$answer" ] || refuse "ANSWER_FILE is an empty name; $usage"
+  $teams_given || [ -n "$answer" ] || refuse "ANSWER_FILE is an empty name; $usage"
   [ -n "$out" ] || refuse "OUT_DIR is an empty name; $usage"
   ! $keep_logs_given || [ -n "$keep_logs" ] || refuse "--keep-logs is an empty name; $usage"
 }
@@ -98,10 +132,17 @@ check_new_dir() {
 }
 
 # The answer file, with flagcheck-seal's rules and words (sets typed, the
-# characters that a player types), then OUT_DIR and DIR.
+# characters that a player types), or the teams file and CSV; then OUT_DIR
+# and DIR.
 check_answer_and_dirs() {
-  check_answer_file "$answer" || refuse "$answer_refusal"
-  typed=$answer_typed
+  if $teams_given; then
+    read_teams
+    typed=48
+    check_answers_out
+  else
+    check_answer_file "$answer" || refuse "$answer_refusal"
+    typed=$answer_typed
+  fi
   check_new_dir "$out"
   [ -z "$keep_logs" ] || check_new_dir "$keep_logs"
   [ -z "$keep_logs" ] || [ "$(realpath -m -- "$(as_path "$keep_logs")")" != "$(realpath -m -- "$(as_path "$out")")" ] ||

@@ -9,7 +9,8 @@
 # just as a trap begins can hang until another child ends), and the run
 # ends each in turn.
 
-out_was_there=true staging='' copy='' step_job='' heartbeat='' finished=false placed=() was_interrupted=false
+out_was_there=true staging='' answers_staging='' answers_placed=false copy='' step_job='' heartbeat='' finished=false
+placed=() was_interrupted=false
 steps_total=0 steps_done=0
 
 # Whether a process is there and not yet a zombie, which a container's
@@ -59,11 +60,16 @@ remove_copy() {
 clean_up() {
   stop_heartbeat
   stop_step
+  stop_page_runner
   [ -z "$copy" ] || remove_copy "$copy"
+  if [ -n "$answers_staging" ]; then
+    if ! $finished && $answers_placed && [ ! -e "$answers_staging" ]; then rm -f -- "$(as_path "$answers_out")"; fi
+    rm -f -- "$answers_staging"
+  fi
   $finished && return
   [ -z "$staging" ] || rm -rf -- "$staging"
   local name
-  for name in "${placed[@]}"; do rm -f -- "$out_path/$name"; done
+  for name in "${placed[@]}"; do rm -rf -- "${out_path:?}/$name"; done
   # Empty unless this run put something there, which it has just removed.
   $out_was_there || rmdir -- "$out_path" 2>/dev/null || true
   ! $was_interrupted || interrupted
@@ -77,7 +83,11 @@ clean_up() {
 # nothing in it.
 start_making() {
   out_path=$(as_path "$out")
-  staging=$out_path/.hand-out.$$
+  # Absolute: the steps that fill it run elsewhere.
+  staging=$(realpath -m -- "$out_path")/.hand-out.$$
+  if [ -n "$teams" ]; then
+    answers_staging=$(dirname -- "$(as_path "$answers_out")")/.hand-out.$$.csv
+  fi
   [ -d "$out_path" ] || out_was_there=false
   trap clean_up EXIT
   trap 'was_interrupted=true; exit 130' INT
@@ -87,9 +97,14 @@ start_making() {
   rmdir -- "$staging"
 }
 
+# Sets the variable $1 to a time in seconds ($2) as minutes and seconds,
+# with no subshell that an interruption could meet.
+clock() { printf -v "$1" '%d:%02d' $(($2 / 60)) $(($2 % 60)); }
 # A line about the current step: its number among all, the time so far.
 step_line() {
-  printf 'hand-out: [%d/%d %d:%02d] %s\n' "$steps_done" "$steps_total" $((SECONDS / 60)) $((SECONDS % 60)) "$1"
+  local now
+  clock now "$SECONDS"
+  printf 'hand-out: [%d/%d %s] %s\n' "$steps_done" "$steps_total" "$now" "$1"
 }
 announce() {
   steps_done=$((steps_done + 1))
