@@ -31,16 +31,16 @@ folded() { local LC_ALL=C.UTF-8; echo "${1,,}"; }
 bytes_of() { od -An -v -tu1 -w4096 | tr '\n' ' '; echo; }
 
 # The format's *s, each drawn from A-Za-z0-9_ with the system's random
-# source, for each of $1 answers, one a line.
+# source, for each of $2 answers, one a line; nothing if too little came.
 draw_answers() {
-  local format=$1 count=$2 stars drawn i j answer
+  local format=$1 count=$2 stars drawn i j k=0 answer
   stars=${format//[^*]/}
   drawn=$(tr -dc 'A-Za-z0-9_' </dev/urandom | head -c $((${#stars} * count)) || true)
-  [ ${#drawn} -eq $((${#stars} * count)) ] || refuse "cannot read /dev/urandom"
+  [ ${#drawn} -eq $((${#stars} * count)) ] || return 0
   for ((i = 0; i < count; i++)); do
     answer=''
     for ((j = 0; j < ${#format}; j++)); do
-      if [ "${format:j:1}" = '*' ]; then answer+=${drawn:0:1} drawn=${drawn:1}; else answer+=${format:j:1}; fi
+      if [ "${format:j:1}" = '*' ]; then answer+=${drawn:k++:1}; else answer+=${format:j:1}; fi
     done
     echo "$answer"
   done
@@ -91,6 +91,7 @@ read_teams() {
   [ ${#team_names[@]} -gt 0 ] || refuse "$file names no team"
   if [ ${#generated[@]} -gt 0 ]; then
     mapfile -t drawn < <(draw_answers "${flag_format:-$default_format}" ${#generated[@]})
+    [ ${#drawn[@]} -eq ${#generated[@]} ] || refuse "cannot draw answers: /dev/urandom gave too little"
     for i in "${!generated[@]}"; do team_answers[generated[i]]=${drawn[i]}; done
   fi
   for i in "${!team_answers[@]}"; do
