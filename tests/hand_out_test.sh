@@ -173,7 +173,7 @@ printf 'first\t%s\r\nsecond team\n\n\303\211quipe, 3\n' "$answer" >teams.txt
 "$hand_out" --teams teams.txt --answers-out answers.csv --flag-format "$format" teams >out.log 2>err ||
   { cat out.log err >&2; fail "the teams' hand-out failed"; }
 cat out.log err
-grep -q '^hand-out: \[[0-9]*/[0-9]* [0-9]*:[0-9][0-9]\] team 3 of 3, .quipe, 3: 2 done, about [0-9]*:[0-9][0-9] left$' out.log ||
+grep -q '^hand-out: \[[0-9]*/[0-9]* [0-9]*:[0-9][0-9]\] team 3 of 3, [^,]*quipe, 3: 2 done, about [0-9]*:[0-9][0-9] left$' out.log ||
   fail "the teams' progress shows no teams done and time left"
 [ "$(stat -c %a answers.csv)" = 600 ] || fail "the list of answers can be read by others: $(stat -c %a answers.csv)"
 mapfile -t rows <answers.csv
