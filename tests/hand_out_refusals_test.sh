@@ -36,8 +36,12 @@ teams_file dash.txt 'alpha\n-rf\n'
 teams_file control.txt 'alpha\nbe\033[2Jta\n'
 teams_file space.txt 'alpha\nbeta \n'
 teams_file latin1.txt 'alpha\ncaf\351\n'
-teams_file long.txt "alpha\n$(printf 'x%.0s' {1..65})\n"
+teams_file long.txt "alpha\n$(printf 'x%.0s' {1..41})\n"
+teams_file spaces.txt "alpha\nbeta    $answer\n"
+teams_file device.txt 'alpha\nnul.txt\n'
 teams_file case.txt 'Alpha\nbeta\nALPHA\n'
+teams_file accents.txt 'Caf\303\251\nCafe\314\201\n'
+teams_file twice.txt '\357\273\277alpha\nalpha\n'
 teams_file no-name.txt 'alpha\n\tflag{given_answer_of_gamma_is_48_characters_lon}\n'
 teams_file short.tsv "alpha\nbeta\t${answer:0:47}\n"
 teams_file same.tsv "alpha\t$answer\nbeta\n\ngamma\t$answer\n"
@@ -69,15 +73,20 @@ refusals=(
   "--teams control.txt --answers-out answers.csv|out|control.txt line 2: the team name has a control character"
   "--teams space.txt --answers-out answers.csv|out|space.txt line 2: the team name ends in ' '"
   "--teams latin1.txt --answers-out answers.csv|out|latin1.txt line 2: the team name is not UTF-8"
-  "--teams long.txt --answers-out answers.csv|out|long.txt line 2: the team name has 65 characters"
-  "--teams case.txt --answers-out answers.csv|out|case.txt line 3: the team name ALPHA is line 1's, but for case"
+  "--teams long.txt --answers-out answers.csv|out|long.txt line 2: the team name has 41 characters;"
+  "--teams spaces.txt --answers-out answers.csv|out|spaces.txt line 2: the team name has 56 characters (a tab, not spaces"
+  "--teams device.txt --answers-out answers.csv|out|device.txt line 2: the team name is a Windows device's name"
+  "--teams case.txt --answers-out answers.csv|out|case.txt line 3: the team name ALPHA is line 1's but for case"
+  "--teams accents.txt --answers-out answers.csv|out|line 2: the team name Cafe"$'\314\201'" is line 1's but for case or accents"
+  # The byte order mark that Notepad puts first is no part of the name.
+  "--teams twice.txt --answers-out answers.csv|out|twice.txt line 2: the team name alpha is line 1's too"
   "--teams no-name.txt --answers-out answers.csv|out|no-name.txt line 2 has no team name"
   "--teams short.tsv --answers-out answers.csv|out|short.tsv line 2's answer has 47 characters; an answer is 48"
   "--teams same.tsv --answers-out answers.csv|out|same.tsv line 4 has line 1's answer"
   "--teams none.txt --answers-out answers.csv|out|none.txt names no team"
   "--teams missing.txt --answers-out answers.csv|out|cannot read missing.txt"
   "--teams teams.txt --answers-out answers.csv --flag-format=flag{***************}|out|--flag-format has 21 characters"
-  "--teams teams.txt --answers-out answers.csv --flag-format=flag{***************___________________________}|out|--flag-format has 15 '*'; at least 16"
+  "--teams teams.txt --answers-out answers.csv --flag-format=flag{***************___________________________}|out|--flag-format has 15 '*'; it takes at least 16"
   "--teams teams.txt --answers-out answers-before.csv|out|answers-before.csv exists"
   "--teams teams.txt --answers-out empty/answers.csv|empty|--answers-out empty/answers.csv is inside OUT_DIR"
   "--teams teams.txt --answers-out nowhere/answers.csv|out|cannot make nowhere/answers.csv"
@@ -101,5 +110,15 @@ for refusal in "${refusals[@]}"; do
     [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
   nothing_left "refusing ${arguments[*]}"
 done
+# What a killed run staged in OUT_DIR, hidden, is taken away; what else is
+# there is named.
+true &
+dead=$!
+wait "$dead"
+mkdir -p "stale/.hand-out.$dead/team"
+echo "an earlier puzzle's note" >stale/README.txt
+if "$hand_out" answer.txt stale >out.log 2>err; then fail "handed out to a directory that is not empty"; fi
+grep -qx 'hand-out: stale is not empty (it holds README.txt): .*' err || fail "refusing stale: $(cat err)"
+[ "$(ls -A stale)" = README.txt ] || fail "a killed run's staging was left in OUT_DIR: $(ls -A stale)"
 "$hand_out" --help | head -n 1 | grep -q '^usage: tools/hand-out \[--name NAME\] \[--targets LIST\]' || fail "--help shows no usage"
 "$hand_out" --help | grep -q -- '--teams FILE --answers-out CSV' || fail "--help shows no usage of --teams"

@@ -31,7 +31,15 @@ FORMAT. CSV, which must be new, gets the list of who got which answer.
                    target whose tools are installed
   --keep-logs DIR  keep the run's logs in DIR (empty or new), the answer
                    masked in them
-  --teams FILE     the teams, each with its answer or none
+  --teams FILE     the teams, a line each: a name, then a tab and its
+                   answer, or the name alone for an answer drawn from FORMAT;
+                   a name, a folder's name everywhere, is up to 40
+                   characters of UTF-8 with no control character and none
+                   of / \\ : * ? " < > |, starts with no dot, dash or space,
+                   ends in no dot or space, is no Windows device (CON, PRN,
+                   AUX, NUL, COM1-9, LPT1-9, with or without an extension),
+                   and differs from the others in more than case or
+                   accents' spelling
   --answers-out CSV  where the list of teams and answers goes (mode 0600)
   --flag-format FORMAT  48 printable ASCII characters, each * of them drawn
                    from A-Za-z0-9_ for each team without an answer; at least
@@ -111,6 +119,15 @@ read_command_line() {
   ! $keep_logs_given || [ -n "$keep_logs" ] || refuse "--keep-logs is an empty name; $usage"
 }
 
+# What a killed run staged in a directory ($1), named after its process,
+# which is gone: its files would otherwise stay, hidden, for good.
+remove_dead_staging() {
+  local left
+  for left in "$1"/.hand-out.*; do
+    [[ $left =~ /\.hand-out\.([0-9]+)(\.csv)?$ ]] || continue
+    kill -0 "${BASH_REMATCH[1]}" 2>/dev/null || rm -rf -- "$left"
+  done
+}
 # A directory to write to that is empty or can be made.
 check_new_dir() {
   local dir path
@@ -118,9 +135,12 @@ check_new_dir() {
   if [ -e "$path" ] || [ -L "$path" ]; then
     [ -d "$path" ] || refuse "$dir is not a directory"
     [ -r "$path" ] && [ -x "$path" ] || refuse "cannot read the directory $dir"
+    remove_dead_staging "$path"
     # The slash makes find look inside a link to a directory too.
-    [ -z "$(find "$path/" -mindepth 1 -maxdepth 1 -print -quit)" ] ||
-      refuse "$dir is not empty: give an empty or new directory, so that nothing of an earlier run is mixed in"
+    local held
+    held=$(find "$path/" -mindepth 1 -maxdepth 1 -printf '%f\n' -quit)
+    [ -z "$held" ] || refuse "$dir is not empty (it holds $held): give an empty or new directory, so that" \
+      "nothing of an earlier run is mixed in"
     [ -w "$path" ] || refuse "cannot write to $dir"
   else
     local parent
@@ -147,6 +167,14 @@ check_answer_and_dirs() {
   [ -z "$keep_logs" ] || check_new_dir "$keep_logs"
   [ -z "$keep_logs" ] || [ "$(realpath -m -- "$(as_path "$keep_logs")")" != "$(realpath -m -- "$(as_path "$out")")" ] ||
     refuse "--keep-logs $keep_logs is OUT_DIR: the logs must not be handed out"
+}
+
+# A file of answers inside the checkout is one "git add" away from a
+# commit: the kept tree never takes it, but the author is told.
+warn_if_in_checkout() {
+  git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  [[ $(realpath -m -- "$(as_path "$1")") == "$(realpath -- "$source_dir")"/* ]] || return 0
+  echo "hand-out: warning: $1 is inside the checkout, $source_dir: keep it out of every commit" >&2
 }
 
 # TMPDIR, made absolute as tmp_root: the steps run in other directories.

@@ -58,6 +58,9 @@ remove_copy() {
   rm -rf -- "$1"
 }
 clean_up() {
+  # Were job control still on, as a step starts, bash would report the
+  # jobs that it ends.
+  set +m
   stop_heartbeat
   stop_step
   stop_page_runner
@@ -124,7 +127,8 @@ keep_the_logs() {
 step() {
   local name=$1 dir=$2 log status=0
   shift 2
-  log="$copy/logs/$(printf '%02d' $((steps_done + 1)))-${name//[^a-z0-9]/-}.log"
+  log=${name//[^A-Za-z0-9]/-}
+  log="$copy/logs/$(printf '%02d' $((steps_done + 1)))-${log:0:60}.log"
   announce "$name"
   set -m
   (cd "$dir" && TMPDIR=$copy/tmp TMUX_TMPDIR=$copy/tmp "$@") </dev/null >"$log" 2>&1 8>&- 9>&- &

@@ -10,8 +10,10 @@
 # answers among a million teams less likely than one in 10^16.
 least_stars=16
 default_format='flag{******************************************}'
-name_rule="a team name is up to 64 characters of UTF-8, without control characters or any of / \\ : * ? \" < > |,"
-name_rule+=" and starts with no dot, dash or space and ends in no dot or space, so that it is a folder's name everywhere"
+# A team's name is a folder's name on every system (--help says the rule).
+# At most 40 characters: a name and an answer with spaces between them, as
+# an editor may turn the tab, are more, so an answer never becomes a name.
+name_rule="a folder's name everywhere (see tools/hand-out --help)"
 
 # Why a team's name is no safe folder name, if it is not.
 unsafe_name() {
@@ -21,11 +23,21 @@ unsafe_name() {
   elif [[ $name =~ [/\\:*?\"\<\>|] ]]; then echo "has '${BASH_REMATCH[0]}'"
   elif [[ $name == [.\ -]* ]]; then echo "starts with '${name:0:1}'"
   elif [[ $name == *[.\ ] ]]; then echo "ends in '${name: -1}'"
-  elif [ ${#name} -gt 64 ]; then echo "has ${#name} characters"
+  elif [ ${#name} -gt 40 ] && [[ $name == *' '* ]]; then
+    echo "has ${#name} characters (a tab, not spaces, goes between a name and its answer)"
+  elif [ ${#name} -gt 40 ]; then echo "has ${#name} characters"
+  else
+    local device=${name%%.*}
+    case ${device^^} in
+      CON | PRN | AUX | NUL | COM[1-9] | LPT[1-9]) echo "is a Windows device's name" ;;
+    esac
   fi
 }
-# The name as a folder that ignores case sees it.
-folded() { local LC_ALL=C.UTF-8; echo "${1,,}"; }
+# Each name as a folder that tells neither case nor the spellings of one
+# accented letter apart sees it (NFC, case-folded), one a line.
+folded_names() {
+  printf '%s\n' "$@" | perl -CSD -MUnicode::Normalize -Mfeature=fc -ne 'chomp; print fc(NFC($_)), "\n"'
+}
 
 # A file's bytes, or a string's, as check_answer_bytes takes them.
 bytes_of() { od -An -v -tu1 -w4096 | tr '\n' ' '; echo; }
@@ -50,8 +62,9 @@ draw_answers() {
 # line that names the line. Blank lines are skipped; a CR before a line's
 # LF is no part of it.
 read_teams() {
-  local file=$teams path reason line number=0 name given why stars bytes=() lines=() generated=() drawn=() i
-  local -A line_of_name=() line_of_answer=()
+  local file=$teams path reason line number=0 name given why stars first bytes=() lines=() generated=() drawn=()
+  local folded=() i
+  local -A index_of_name=() line_of_answer=()
   path=$(as_path "$file")
   team_names=() team_answers=()
   if ! reason=$( { : <"$path"; } 2>&1); then refuse "cannot read $file: ${reason##*: }"; fi
@@ -59,24 +72,22 @@ read_teams() {
   if [ -n "$flag_format" ]; then
     read -r -a bytes < <(printf '%s' "$flag_format" | bytes_of)
     check_answer_bytes "--flag-format" "${bytes[@]}" && [ "$answer_typed" -eq 48 ] ||
-      refuse "${answer_refusal:-"--flag-format has 47 characters and LF; a format has 48"}"
+      refuse "${answer_refusal/"$answer_rule"/a format is 48 printable ASCII characters}"
     stars=${flag_format//[^*]/}
     [ ${#stars} -ge $least_stars ] ||
-      refuse "--flag-format has ${#stars} '*'; at least $least_stars, each one of 63 characters, keep two teams" \
-        "from drawing one answer"
+      refuse "--flag-format has ${#stars} '*'; it takes at least $least_stars, each one of 63 characters, to keep" \
+        "two teams from drawing one answer"
   fi
   while IFS= read -r line || [ -n "$line" ]; do
     number=$((number + 1))
     line=${line%$'\r'}
+    # Notepad begins a file in UTF-8 with a byte order mark.
+    [ "$number" -gt 1 ] || line=${line#$'\xef\xbb\xbf'}
     [ -n "$line" ] || continue
     name=${line%%$'\t'*}
     [ -n "$name" ] || refuse "$file line $number has no team name before its tab"
     why=$(unsafe_name "$name")
-    [ -z "$why" ] || refuse "$file line $number: the team name $why; $name_rule"
-    [ -z "${line_of_name[$(folded "$name")]-}" ] ||
-      refuse "$file line $number: the team name $name is line ${line_of_name[$(folded "$name")]}'s, but" \
-        "for case: the two would be one folder where case is not told apart"
-    line_of_name[$(folded "$name")]=$number
+    [ -z "$why" ] || refuse "$file line $number: the team name $why; a team's name must be $name_rule"
     team_names+=("$name") lines+=("$number")
     if [[ $line == *$'\t'* ]]; then
       given=${line#*$'\t'}
@@ -89,6 +100,17 @@ read_teams() {
     fi
   done <"$path"
   [ ${#team_names[@]} -gt 0 ] || refuse "$file names no team"
+  mapfile -t folded < <(folded_names "${team_names[@]}")
+  for i in "${!folded[@]}"; do
+    first=${index_of_name[${folded[i]}]-}
+    if [ -n "$first" ]; then
+      [ "${team_names[i]}" != "${team_names[first]}" ] ||
+        refuse "$file line ${lines[i]}: the team name ${team_names[i]} is line ${lines[first]}'s too"
+      refuse "$file line ${lines[i]}: the team name ${team_names[i]} is line ${lines[first]}'s but for case or" \
+        "accents' spelling: the two would be one folder on Windows and macOS"
+    fi
+    index_of_name[${folded[i]}]=$i
+  done
   if [ ${#generated[@]} -gt 0 ]; then
     mapfile -t drawn < <(draw_answers "${flag_format:-$default_format}" ${#generated[@]})
     [ ${#drawn[@]} -eq ${#generated[@]} ] || refuse "cannot draw answers: /dev/urandom gave too little"
@@ -102,18 +124,20 @@ read_teams() {
   done
 }
 
-# --answers-out's CSV: a new file, and not one that is handed out.
+# --answers-out's CSV: a new file, and not one that is handed out. What a
+# killed run left beside it, the list it was writing, goes first.
 check_answers_out() {
   local path parent
   path=$(as_path "$answers_out")
+  [[ $(realpath -m -- "$path") != "$(realpath -m -- "$(as_path "$out")")"/* ]] ||
+    refuse "--answers-out $answers_out is inside OUT_DIR: the answers must not be handed out"
   if [ -e "$path" ] || [ -L "$path" ]; then
     refuse "$answers_out exists: --answers-out makes a new file, so that no list of answers is lost"
   fi
   parent=$(dirname -- "$path")
   [ -d "$parent" ] || refuse "cannot make $answers_out: $parent is not a directory"
   [ -w "$parent" ] || refuse "cannot make $answers_out: cannot write to $parent"
-  [[ $(realpath -m -- "$path") != "$(realpath -m -- "$(as_path "$out")")"/* ]] ||
-    refuse "--answers-out $answers_out is inside OUT_DIR: the answers must not be handed out"
+  remove_dead_staging "$parent"
 }
 
 # A field of the CSV, quoted where it holds a comma or a quote, or starts
@@ -127,7 +151,7 @@ csv_field() {
 # The list of who got which answer, as scoring platforms import it.
 answers_csv() {
   local i
-  echo "team,answer"
+  echo team,answer
   for i in "${!team_names[@]}"; do
     printf '%s,%s\n' "$(csv_field "${team_names[i]}")" "$(csv_field "${team_answers[i]}")"
   done
