@@ -140,7 +140,8 @@ check_handed_out() (
       native) runner=() ;;
       # With the CPU that the build's tests run on.
       qemu-*) mapfile -t runner < <(cat "$kept"/*/src/build/"${target_preset[$target]}"/emulator.txt) ;;
-      wine) runner=("$repo/tools/wine.sh" "$scratch/wine") ;;
+      # Wine reads the folder's name, a team's, in the locale's encoding.
+      wine) runner=(env LC_ALL=C.UTF-8 "$repo/tools/wine.sh" "$scratch/wine") ;;
       node-wasi) runner=("$repo/tools/wasi.mjs") ;;
       *) fail "$1: $artifact is no target's" ;;
     esac
