@@ -73,7 +73,9 @@ seal() {
 seal_answer() {
   announce "seal the puzzle data"
   copy_tree
-  seal "$copy/answer.txt" >"$copy/logs/seal.log" 2>&1 ||
+  # In a subshell: were the run interrupted while the shell itself wrote
+  # to the log, its line would go there too.
+  (seal "$copy/answer.txt") >"$copy/logs/seal.log" 2>&1 ||
     { mask "$copy/answer-text" "$copy/logs/seal.log" >&2; refuse "sealing the puzzle data failed"; }
 }
 
