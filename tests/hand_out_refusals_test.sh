@@ -42,6 +42,7 @@ teams_file device.txt 'alpha\nnul.txt\n'
 teams_file case.txt 'Alpha\nbeta\nALPHA\n'
 teams_file accents.txt 'Caf\303\251\nCafe\314\201\n'
 teams_file twice.txt '\357\273\277alpha\nalpha\n'
+teams_file unseen.txt 'alpha\nbeta\nbe\342\200\213ta\n'
 teams_file no-name.txt 'alpha\n\tflag{given_answer_of_gamma_is_48_characters_lon}\n'
 teams_file short.tsv "alpha\nbeta\t${answer:0:47}\n"
 teams_file same.tsv "alpha\t$answer\nbeta\n\ngamma\t$answer\n"
@@ -80,6 +81,7 @@ refusals=(
   "--teams accents.txt --answers-out answers.csv|out|line 2: the team name Cafe"$'\314\201'" is line 1's but for case or accents"
   # The byte order mark that Notepad puts first is no part of the name.
   "--teams twice.txt --answers-out answers.csv|out|twice.txt line 2: the team name alpha is line 1's too"
+  "--teams unseen.txt --answers-out answers.csv|out|unseen.txt line 3: the team name has U+200B, which shows as no letter"
   "--teams no-name.txt --answers-out answers.csv|out|no-name.txt line 2 has no team name"
   "--teams short.tsv --answers-out answers.csv|out|short.tsv line 2's answer has 47 characters; an answer is 48"
   "--teams same.tsv --answers-out answers.csv|out|same.tsv line 4 has line 1's answer"

@@ -34,7 +34,9 @@ FORMAT. CSV, which must be new, gets the list of who got which answer.
   --teams FILE     the teams, a line each: a name, then a tab and its
                    answer, or the name alone for an answer drawn from FORMAT;
                    a name, a folder's name everywhere, is up to 40
-                   characters of UTF-8 with no control character and none
+                   characters of UTF-8 with no control character, no
+                   character that shows as nothing (a zero-width or other
+                   space than the space, a direction mark) and none
                    of / \\ : * ? " < > |, starts with no dot, dash or space,
                    ends in no dot or space, is no Windows device (CON, PRN,
                    AUX, NUL, COM1-9, LPT1-9, with or without an extension),

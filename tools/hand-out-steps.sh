@@ -59,8 +59,11 @@ remove_copy() {
 }
 clean_up() {
   # Were job control still on, as a step starts, bash would report the
-  # jobs that it ends.
-  set +m
+  # jobs that it ends. What takes things away runs to its end, a Ctrl-C
+  # ignored (by the programs that it starts too), and a failure of one
+  # part changes neither the rest nor how the run ended.
+  set +m +e
+  trap '' INT
   stop_heartbeat
   stop_step
   stop_page_runner
@@ -93,7 +96,8 @@ start_making() {
   fi
   [ -d "$out_path" ] || out_was_there=false
   trap clean_up EXIT
-  trap 'was_interrupted=true; exit 130' INT
+  # Once everything is written, the run has succeeded whatever comes.
+  trap '$finished || { was_interrupted=true; exit 130; }' INT
   trap 'exit 143' TERM
   $out_was_there || mkdir -- "$out_path" 2>/dev/null || refuse "cannot make $out"
   mkdir -- "$staging" 2>/dev/null || refuse "cannot write to $out"
@@ -135,9 +139,11 @@ step() {
   step_job=$!
   # A step may take many minutes, OpenSSL's first build among them: a line a
   # minute shows that it is alive. It holds no lock, its sleep not the
-  # output either, and it ends with the run, killed outright too (then the
-  # next run, which stops what is left in this copy, stops it at once).
-  (cd "$copy" && while sleep 60 >/dev/null 2>&1 && kill -0 "$$" 2>/dev/null; do
+  # output either, and it ends within a second of the run, killed outright
+  # too (a killed run that its caller has not reaped yet is a zombie, which
+  # is no run at work; and the next run stops what is left in this copy).
+  (cd "$copy" && while :; do
+     for _ in {1..60}; do sleep 1 >/dev/null 2>&1 && at_work "$$" || exit 0; done
      step_line "$name: still at it" || exit
    done) 8>&- 9>&- &
   heartbeat=$!

@@ -33,6 +33,14 @@ unsafe_name() {
     esac
   fi
 }
+# The first name ($@, an index and a code point) with a character that
+# shows as nothing or turns the text around it (a zero-width space, a
+# second byte order mark, a direction mark, a space other than the space),
+# which would make two names that look alike.
+unseen_in() {
+  printf '%s\n' "$@" | perl -CSD -ne '
+    if (/([\p{Cf}\p{Co}\p{Cn}\p{Zl}\p{Zp}]|(?! )\p{Zs})/) { printf "%d U+%04X\n", $. - 1, ord $1; exit }'
+}
 # Each name as a folder that tells neither case nor the spellings of one
 # accented letter apart sees it (NFC, case-folded), one a line.
 folded_names() {
@@ -100,6 +108,9 @@ read_teams() {
     fi
   done <"$path"
   [ ${#team_names[@]} -gt 0 ] || refuse "$file names no team"
+  read -r i first <<<"$(unseen_in "${team_names[@]}")"
+  [ -z "$i" ] || refuse "$file line ${lines[i]}: the team name has $first, which shows as no letter;" \
+    "a team's name must be $name_rule"
   mapfile -t folded < <(folded_names "${team_names[@]}")
   for i in "${!folded[@]}"; do
     first=${index_of_name[${folded[i]}]-}
