@@ -31,6 +31,13 @@ page_verdict() {
 no_answer_in() {
   if grep -qaF -f "$copy/answer-text" -- "$1"; then echo "FAIL: $1 holds the answer"; return 1; fi
 }
+# A target's link maps in the copy show no sealing code.
+no_sealing_code() {
+  local build=$copy/src/build/${target_preset[$1]} maps
+  maps=("$build/flagcheck.map")
+  [ "${target_runner[$1]}" != node-wasi ] || maps+=("$build/web/flagcheck_page_program.map")
+  bash tests/sealing_code_test.sh "${maps[@]}"
+}
 # The browser that page_verdict asks, started once for the run, in a
 # process group of its own as a step is, and stopped with it.
 page_runner=''
@@ -55,10 +62,8 @@ stop_page_runner() {
 # runtime, the page in the browser that the run keeps; Wine's server too
 # stays for the next team.
 check_team_target() {
-  local build=$copy/src/build/${target_preset[$1]} maps artifact file runner
-  maps=("$build/flagcheck.map")
-  [ "${target_runner[$1]}" != node-wasi ] || maps+=("$build/web/flagcheck_page_program.map")
-  bash tests/sealing_code_test.sh "${maps[@]}" || return 1
+  local build=$copy/src/build/${target_preset[$1]} artifact file runner
+  no_sealing_code "$1" || return 1
   for artifact in ${target_artifacts[$1]//,/ }; do
     file=$2/$(handed_out_name "$artifact" "$puzzle_name" "$version")
     case ${target_runner[$1]}/${artifact%%:*} in
@@ -76,11 +81,8 @@ check_team_target() {
 # One target's artifacts, checked as above, and in full: the Windows
 # console and the page as a player meets them.
 check_target() {
-  local build maps
-  build=$copy/src/build/${target_preset[$1]}
-  maps=("$build/flagcheck.map")
-  [ "${target_runner[$1]}" != node-wasi ] || maps+=("$build/web/flagcheck_page_program.map")
-  bash tests/sealing_code_test.sh "${maps[@]}" || return 1
+  local build=$copy/src/build/${target_preset[$1]}
+  no_sealing_code "$1" || return 1
   case ${target_runner[$1]} in
     native) wins_and_loses "$build/flagcheck" ;;
     qemu-*)

@@ -73,9 +73,8 @@ take_option() {
 # wanted (and targets_given) and keep_logs. A name may start with "-": only
 # --help and the options of the usage are options, and "--" ends them.
 read_command_line() {
-  local operands=() keep_logs_given=false answers_out_given=false flag_format_given=false target
-  wanted='' targets_given=false keep_logs='' puzzle_name=flagcheck teams='' teams_given=false answers_out=''
-  flag_format=''
+  local operands=() keep_logs_given=false teams_given=false answers_out_given=false flag_format_given=false target
+  wanted='' targets_given=false keep_logs='' puzzle_name=flagcheck teams='' answers_out='' flag_format=''
   while [ $# -gt 0 ]; do
     case $1 in
       --help) show_help; exit 0 ;;
@@ -116,7 +115,7 @@ read_command_line() {
     refuse "--name $(printf %q "$puzzle_name") is no safe file name: up to 64 letters, digits," \
       "'.', '_' and '-', the first a letter or digit"
   # An empty name, as from an unset variable in a script, names nothing.
-  $teams_given || [ -n "$answer" ] || refuse "ANSWER_FILE is an empty name; $usage"
+  [ -n "$teams" ] || [ -n "$answer" ] || refuse "ANSWER_FILE is an empty name; $usage"
   [ -n "$out" ] || refuse "OUT_DIR is an empty name; $usage"
   ! $keep_logs_given || [ -n "$keep_logs" ] || refuse "--keep-logs is an empty name; $usage"
 }
@@ -157,7 +156,7 @@ check_new_dir() {
 # characters that a player types), or the teams file and CSV; then OUT_DIR
 # and DIR.
 check_answer_and_dirs() {
-  if $teams_given; then
+  if [ -n "$teams" ]; then
     read_teams
     typed=48
     check_answers_out
