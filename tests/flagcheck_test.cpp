@@ -134,8 +134,16 @@ enum class Output {
   dev_full,             // every write fails with ENOSPC
   read_only,            // open for reading only, as after `flagcheck 1</dev/null`
   closed,               // the program starts without standard output
+  full_at_start,        // a file under a size limit of 0, as after `ulimit -f 0`
   full_after_prompt,    // a file that may grow no further than the prompt
 };
+
+// The size limit of standard output's file, in bytes, if it is one.
+std::optional<rlim_t> file_size_limit(Output output) {
+  if (output == Output::full_at_start) return 0;
+  if (output == Output::full_after_prompt) return kPrompt.size();
+  return std::nullopt;
+}
 
 struct Setup {
   std::optional<std::string> input{};  // nothing: standard input closed
@@ -194,7 +202,8 @@ Outcome run_flagcheck(const Setup& setup) {
     ::close(out[0]);
     out[0] = -1;
   }
-  std::FILE* file = setup.output == Output::full_after_prompt ? std::tmpfile() : nullptr;
+  const std::optional<rlim_t> limit = file_size_limit(setup.output);
+  std::FILE* file = limit ? std::tmpfile() : nullptr;
 
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -212,13 +221,19 @@ Outcome run_flagcheck(const Setup& setup) {
       ::dup2(::open("/dev/null", O_RDONLY), STDOUT_FILENO);
     } else if (setup.output == Output::closed) {
       ::close(STDOUT_FILENO);
-    } else if (setup.output == Output::full_after_prompt) {
+    } else if (limit) {
       ::dup2(::fileno(file), STDOUT_FILENO);
-      // A write past the limit then fails with EFBIG rather than ending the
-      // process.
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{kPrompt.size(), RLIM_INFINITY};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
+      // As a shell's `ulimit -f` leaves it: both limits set, and SIGXFSZ,
+      // which a write past them raises, at its default, which ends the
+      // process unless flagcheck ignores it. The test runner may have
+      // inherited it ignored or blocked.
+      ::signal(SIGXFSZ, SIG_DFL);
+      sigset_t xfsz;
+      ::sigemptyset(&xfsz);
+      ::sigaddset(&xfsz, SIGXFSZ);
+      ::sigprocmask(SIG_UNBLOCK, &xfsz, nullptr);
+      const rlimit both{*limit, *limit};
+      ::setrlimit(RLIMIT_FSIZE, &both);
     } else {
       ::dup2(out[1], STDOUT_FILENO);
     }
@@ -317,6 +332,11 @@ std::vector<Case> cases() {
        "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: [^\n]+\n$"},
       {"OutputOnDevFull", {as(48), Output::dev_full}, {""},
        "Error: " + system_error(28, 51, "No space left on device") + "\n", "", 1},
+      {"OutputFileSizeLimitedToNothing", {as(48), Output::full_at_start}, {""},
+       "Error: " + system_error(27, 22, "File too large") + "\n", "", 1},
+      {"OutputFileSizeLimitedToThePrompt", {as(48), Output::full_after_prompt}, {kPrompt}, "",
+       "^flagcheck: fatal: src/util/[a-z_]+\\.cpp:[0-9]+:[0-9]+: printing to standard output failed: File too large\n$",
+       101},
       {"StandardOutputClosed", {answer(), Output::closed}, {""}, "", "", 0},
       {"OutputOpenForReadingOnly", {as(48), Output::read_only}, {""}, kWrongWay, "", 1},
       {"InputOpenForWritingOnly", {.input = as(48), .input_write_only = true}, {kPrompt}, kWrongWay, "", 1},
@@ -350,7 +370,8 @@ TEST_P(FlagcheckRun, WritesExactlyWhatItShould) {
   }
   EXPECT_EQ(outcome.out.find('\r'), std::string::npos) << "a CR in standard output";
   EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << "a CR in standard error";
-  if (c.setup.output == Output::closed_pipe || c.setup.output == Output::read_only) {
+  if (c.setup.output == Output::closed_pipe || c.setup.output == Output::read_only ||
+      c.setup.output == Output::full_at_start) {
     EXPECT_EQ(outcome.unread_input, *c.setup.input) << "input was read";
   }
 }

@@ -21,13 +21,16 @@ bool open_dev_null_if_closed(int fd) {
 
 }  // namespace
 
-// A write into a pipe whose reader left must fail with EPIPE rather than
-// kill the process, and descriptors 0 to 2 that the parent left closed are
+// A write into a pipe whose reader left must fail with EPIPE, and one past
+// the file-size limit (`ulimit -f`) with EFBIG, so that the run reports it
+// as any failed write, rather than SIGPIPE or SIGXFSZ killing the process
+// without a word. Descriptors 0 to 2 that the parent left closed are
 // put on /dev/null so that nothing opened later lands there. Where there is
 // no /dev/null to open (an empty root, a container without /dev), the
 // stream stays absent.
 void prepare_standard_streams() {
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (!open_dev_null_if_closed(fd)) mark_absent(fd);
   }
