@@ -7,7 +7,7 @@ from pathlib import Path
 
 import pytest
 
-from handout.answer_rule import Answer, read_answer_file
+from handout.answer_rule import Answer, read_answer_file, space_warning
 from handout.refusal import Refusal
 
 CASES = Path(__file__).resolve().parents[1] / "data" / "answer_file_cases.txt"
@@ -89,3 +89,20 @@ def test_a_name_that_starts_with_a_dash_is_a_name(in_scratch: Path) -> None:
     answer = "-" * 48
     Path("-answer").write_text(answer + "\n")
     assert read_answer_file("-answer") == Answer(answer, 48)
+
+
+TRIMMED = "a scoreboard that trims answers will never match it"
+
+
+@pytest.mark.parametrize(
+    ("answer", "warning"),
+    [
+        (Answer(" " + "a" * 47, 48), f"answer.txt begins with a space: {TRIMMED}"),
+        (Answer("a" * 46 + " ", 47), f"answer.txt ends with a space: {TRIMMED}"),
+        (Answer(" " + "a" * 46 + " ", 48), f"answer.txt begins and ends with a space: {TRIMMED}"),
+        (Answer("a" * 20 + "  " + "a" * 26, 48), None),
+        (Answer("a" * 48, 48), None),
+    ],
+)
+def test_a_space_at_either_end_is_warned_of(answer: Answer, warning: str | None) -> None:
+    assert space_warning("answer.txt", answer) == warning

@@ -16,6 +16,8 @@ LONGEST_FILE = 4096
 ONE_LINE = "only one line end, at the end of the file, may follow the answer"
 LINE_ENDS = ((b"\r\n", "CR LF"), (b"\n", "LF"))
 UNPRINTABLE = re.compile(rb"[^\x20-\x7e]")
+SPACE = " "
+TRIMMED = "a scoreboard that trims answers will never match it"
 
 
 @dataclass(frozen=True)
@@ -57,6 +59,16 @@ def answer_from_bytes(what: str, data: bytes) -> Answer:
     if len(text) == INPUT_LENGTH - 1 and line_end == "CR LF":
         raise Refusal(f"{what} has 47 characters and CR LF; 47 characters must end in LF alone")
     raise Refusal(f"{what} has {len(text)} characters; {ANSWER_RULE}")
+
+
+def space_warning(what: str, answer: Answer) -> str | None:
+    """The warning for an answer that begins or ends with a space, naming
+    it as what, for the tool to print; None for any other."""
+    begins, ends = answer.text.startswith(SPACE), answer.text.endswith(SPACE)
+    if not (begins or ends):
+        return None
+    edge = "begins and ends" if begins and ends else "begins" if begins else "ends"
+    return f"{what} {edge} with a space: {TRIMMED}"
 
 
 def cannot_read(name: str, error: OSError) -> Refusal:
