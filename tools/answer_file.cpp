@@ -25,6 +25,16 @@ std::string hex(std::uint8_t byte) {
   return text;
 }
 
+// Spaces past the 48th character of the answer's text, named: they show as
+// nothing.
+std::string past_the_answer(std::span<const std::uint8_t> text, std::string_view line_end) {
+  if (text.size() <= kInputLength) return "";
+  const auto past = text.subspan(kInputLength);
+  if (!std::ranges::all_of(past, [](std::uint8_t c) { return c == ' '; })) return "";
+  const std::string words = past.size() == 1 ? "one a space" : std::to_string(past.size()) + " spaces";
+  return ", the last " + words + " past the 48th" + (line_end.empty() ? "" : ", before the line end");
+}
+
 }  // namespace
 
 std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> file) {
@@ -54,7 +64,8 @@ std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> fi
   if (text.size() == kInputLength - 1 && line_end == "LF") return Answer{Bytes(file.begin(), file.end()), true};
   if (text.size() == kInputLength - 1 && line_end == "CR LF")
     return std::unexpected("has 47 characters and CR LF; 47 characters must end in LF alone");
-  return std::unexpected("has " + std::to_string(text.size()) + " characters; " + std::string(kRule));
+  return std::unexpected("has " + std::to_string(text.size()) + " characters" + past_the_answer(text, line_end) + "; " +
+                         std::string(kRule));
 }
 
 std::expected<Answer, std::string> read_answer_file(const std::filesystem::path& path) {

@@ -91,6 +91,11 @@ REFUSALS = {
     "no name": (f"alpha\n\t{ANSWER}\n", None, "teams.txt line 2 has no team name before its tab"),
     "short answer": (f"alpha\nbeta\t{ANSWER[:47]}\n", None, bad_answer(2, f"has 47 characters; {ANSWER_RULE}")),
     "no answer after the tab": ("alpha\t\n", None, bad_answer(1, f"has 0 characters; {ANSWER_RULE}")),
+    "a space past the 48th": (
+        f"alpha\t{ANSWER} \n",
+        None,
+        bad_answer(1, f"has 49 characters, the last one a space past the 48th; {ANSWER_RULE}"),
+    ),
     "a second tab": (
         f"alpha\t{ANSWER[:24]}\t{ANSWER[25:]}\n",
         None,

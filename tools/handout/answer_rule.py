@@ -58,7 +58,16 @@ def answer_from_bytes(what: str, data: bytes) -> Answer:
         return Answer(text.decode("ascii"), INPUT_LENGTH - 1)
     if len(text) == INPUT_LENGTH - 1 and line_end == "CR LF":
         raise Refusal(f"{what} has 47 characters and CR LF; 47 characters must end in LF alone")
-    raise Refusal(f"{what} has {len(text)} characters; {ANSWER_RULE}")
+    raise Refusal(f"{what} has {len(text)} characters{_past_the_answer(text, line_end)}; {ANSWER_RULE}")
+
+
+def _past_the_answer(text: bytes, line_end: str | None) -> str:
+    """Spaces past the 48th character, named: they show as nothing."""
+    past = text[INPUT_LENGTH:]
+    if not past or past.strip(SPACE.encode()):
+        return ""
+    spaces = "one a space" if len(past) == 1 else f"{len(past)} spaces"
+    return f", the last {spaces} past the 48th" + (", before the line end" if line_end else "")
 
 
 def space_warning(what: str, answer: Answer) -> str | None:
