@@ -1,6 +1,7 @@
 #include "answer_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,9 @@ constexpr std::uintmax_t kLongestFile = 4096;
 constexpr std::string_view kRule =
     "an answer is 48 printable ASCII characters, with or without a line end after them";
 static_assert(kInputLength == 48, "the rule above names the input's length");
+// Notepad may begin a file in UTF-8 with one: it is no part of the answer,
+// as it is no part of a teams file's first name.
+constexpr std::array<std::uint8_t, 3> kByteOrderMark{0xEF, 0xBB, 0xBF};
 
 std::string hex(std::uint8_t byte) {
   char text[5];
@@ -39,12 +43,14 @@ std::string past_the_answer(std::span<const std::uint8_t> text, std::string_view
 
 std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> file) {
   if (file.empty()) return std::unexpected("is empty; " + std::string(kRule));
+  if (file.size() >= kByteOrderMark.size() && std::ranges::equal(file.first(kByteOrderMark.size()), kByteOrderMark))
+    file = file.subspan(kByteOrderMark.size());
   std::string_view line_end;
   auto text = file;
   if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {
     line_end = "CR LF";
     text = text.first(text.size() - 2);
-  } else if (text.back() == '\n') {
+  } else if (!text.empty() && text.back() == '\n') {
     line_end = "LF";
     text = text.first(text.size() - 1);
   }

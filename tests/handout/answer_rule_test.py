@@ -13,6 +13,7 @@ from handout.refusal import Refusal
 CASES = Path(__file__).resolve().parents[1] / "data" / "answer_file_cases.txt"
 NAMED_BYTES = {"LF": b"\n", "CR": b"\r"}
 LF_ONLY = "accepted for LF Enter only"
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 
 
 def bytes_of(pieces: str) -> bytes:
@@ -49,7 +50,8 @@ def test_each_case_as_the_sealing_tool_takes_it(tmp_path: Path, pieces: str, out
     path.write_bytes(data)
     if outcome.startswith("accepted"):
         typed = 47 if outcome == LF_ONLY else 48
-        assert read_answer_file(str(path)) == Answer(data[:typed].decode("ascii"), typed)
+        text = data.removeprefix(BYTE_ORDER_MARK)[:typed].decode("ascii")
+        assert read_answer_file(str(path)) == Answer(text, typed)
     else:
         with pytest.raises(Refusal) as refusal:
             read_answer_file(str(path))

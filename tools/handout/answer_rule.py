@@ -15,6 +15,9 @@ INPUT_LENGTH = 48
 LONGEST_FILE = 4096
 ONE_LINE = "only one line end, at the end of the file, may follow the answer"
 LINE_ENDS = ((b"\r\n", "CR LF"), (b"\n", "LF"))
+# Notepad may begin a file in UTF-8 with one: it is no part of what the
+# file holds.
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 UNPRINTABLE = re.compile(rb"[^\x20-\x7e]")
 SPACE = " "
 TRIMMED = "a scoreboard that trims answers will never match it"
@@ -108,4 +111,4 @@ def read_answer_file(name: str) -> Answer:
         raise cannot_read(name, error) from None
     if not data:
         raise Refusal(f"{name} is empty; {ANSWER_RULE}")
-    return answer_from_bytes(name, data)
+    return answer_from_bytes(name, data.removeprefix(BYTE_ORDER_MARK))

@@ -13,7 +13,7 @@ import string
 import unicodedata
 from dataclasses import dataclass
 
-from .answer_rule import ANSWER_RULE, answer_from_bytes, cannot_read, not_regular
+from .answer_rule import ANSWER_RULE, BYTE_ORDER_MARK, answer_from_bytes, cannot_read, not_regular
 from .refusal import Refusal
 
 # Each * of a format is one of 63 characters: 16 of them make two equal
@@ -28,8 +28,6 @@ NAME_RULE = "a folder's name everywhere (see tools/hand-out --help)"
 # At most 40 characters: a name and an answer with spaces between them, as
 # an editor may turn the tab, are more, so an answer never becomes a name.
 LONGEST_NAME = 40
-# Notepad begins a file in UTF-8 with a byte order mark.
-BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 # The C0 and C1 controls, and the line and paragraph separators, which end
 # a line as a control may.
 CONTROLS = frozenset({"Cc", "Zl", "Zp"})
