@@ -64,8 +64,10 @@ TEST_F(ReadAnswerFile, AcceptsOrRefusesEachCaseAsTheHandOutDoes) {
     auto answer = read_answer_file(path);
     if (outcome.starts_with("accepted")) {
       ASSERT_TRUE(answer) << pieces << ": " << answer.error();
-      // A player's 48 bytes: with 47 characters, the LF after them too.
-      EXPECT_EQ(std::string(answer->input.begin(), answer->input.end()), file.substr(0, 48)) << pieces;
+      // A player's 48 bytes: with 47 characters, the LF after them too;
+      // never the byte order mark before them.
+      const std::string typed = file.starts_with("\xef\xbb\xbf") ? file.substr(3) : file;
+      EXPECT_EQ(std::string(answer->input.begin(), answer->input.end()), typed.substr(0, 48)) << pieces;
       EXPECT_EQ(answer->needs_lf_enter, outcome == "accepted for LF Enter only") << pieces;
     } else {
       ASSERT_FALSE(answer) << pieces;

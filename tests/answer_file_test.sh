@@ -48,6 +48,7 @@ while IFS= read -r line; do
   [ "$spelled" != "$line" ] || spelled='' expected=${line#| }
   read -r -a pieces <<<"$spelled"
   write_bytes "${pieces[@]}"
+  [[ $spelled != "0xef 0xbb 0xbf"* ]] || expected="has 0xef at byte 1, which is not a printable ASCII character"
   [ "$expected" = accepted ] || [ "$expected" = "accepted for LF Enter only" ] ||
     expected="$scratch/answer $expected"
   got=$(outcome "$scratch/answer")

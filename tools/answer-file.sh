@@ -61,6 +61,19 @@ check_answer_bytes() {
     48/*) answer_typed=48 ;;
     47/LF) answer_typed=47 ;;
     "47/CR LF") answer_refusal="$what has 47 characters and CR LF; 47 characters must end in LF alone"; return 1 ;;
-    *) answer_refusal="$what has $length characters; $answer_rule"; return 1 ;;
+    *)
+      answer_refusal="$what has $length characters"
+      # Spaces past the 48th character are named: they show as nothing.
+      local spaces=0
+      for ((i = 48; i < length; i++)); do [ "${bytes[i]}" -ne 32 ] || spaces=$((spaces + 1)); done
+      if [ "$length" -gt 48 ] && [ "$spaces" -eq $((length - 48)) ]; then
+        answer_refusal+=", the last"
+        if [ "$spaces" -eq 1 ]; then answer_refusal+=" one a space"; else answer_refusal+=" $spaces spaces"; fi
+        answer_refusal+=" past the 48th"
+        [ -z "$line_end" ] || answer_refusal+=", before the line end"
+      fi
+      answer_refusal+="; $answer_rule"
+      return 1
+      ;;
   esac
 }

@@ -1,6 +1,7 @@
 #include "answer_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,9 @@ constexpr std::uintmax_t kLongestFile = 4096;
 constexpr std::string_view kRule =
     "an answer is 48 printable ASCII characters, with or without a line end after them";
 static_assert(kInputLength == 48, "the rule above names the input's length");
+// Notepad may begin a file in UTF-8 with one: it is no part of the answer,
+// as it is no part of a teams file's first name.
+constexpr std::array<std::uint8_t, 3> kByteOrderMark{0xEF, 0xBB, 0xBF};
 
 std::string hex(std::uint8_t byte) {
   char text[5];
@@ -25,16 +29,28 @@ std::string hex(std::uint8_t byte) {
   return text;
 }
 
+// Spaces past the 48th character of the answer's text, named: they show as
+// nothing.
+std::string past_the_answer(std::span<const std::uint8_t> text, std::string_view line_end) {
+  if (text.size() <= kInputLength) return "";
+  const auto past = text.subspan(kInputLength);
+  if (!std::ranges::all_of(past, [](std::uint8_t c) { return c == ' '; })) return "";
+  const std::string words = past.size() == 1 ? "one a space" : std::to_string(past.size()) + " spaces";
+  return ", the last " + words + " past the 48th" + (line_end.empty() ? "" : ", before the line end");
+}
+
 }  // namespace
 
 std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> file) {
   if (file.empty()) return std::unexpected("is empty; " + std::string(kRule));
+  if (file.size() >= kByteOrderMark.size() && std::ranges::equal(file.first(kByteOrderMark.size()), kByteOrderMark))
+    file = file.subspan(kByteOrderMark.size());
   std::string_view line_end;
   auto text = file;
   if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') {
     line_end = "CR LF";
     text = text.first(text.size() - 2);
-  } else if (text.back() == '\n') {
+  } else if (!text.empty() && text.back() == '\n') {
     line_end = "LF";
     text = text.first(text.size() - 1);
   }
@@ -54,7 +70,8 @@ std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> fi
   if (text.size() == kInputLength - 1 && line_end == "LF") return Answer{Bytes(file.begin(), file.end()), true};
   if (text.size() == kInputLength - 1 && line_end == "CR LF")
     return std::unexpected("has 47 characters and CR LF; 47 characters must end in LF alone");
-  return std::unexpected("has " + std::to_string(text.size()) + " characters; " + std::string(kRule));
+  return std::unexpected("has " + std::to_string(text.size()) + " characters" + past_the_answer(text, line_end) + "; " +
+                         std::string(kRule));
 }
 
 std::expected<Answer, std::string> read_answer_file(const std::filesystem::path& path) {

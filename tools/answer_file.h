@@ -24,8 +24,8 @@ struct Answer {
 // presses Enter, and the line end, which the file may hold too (LF, or CR LF
 // as Windows editors save it), falls after the 48th byte and is never read.
 // 47 printable characters and LF is accepted as well, for a puzzle that no
-// Windows console player will type. The error says what is wrong, to follow
-// the file's name.
+// Windows console player will type. A byte order mark first is no part of
+// the answer. The error says what is wrong, to follow the file's name.
 std::expected<Answer, std::string> parse_answer(std::span<const std::uint8_t> file);
 
 // Reads the answer file at `path` as parse_answer does. It must be a regular

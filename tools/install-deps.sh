@@ -6,8 +6,9 @@
 #   tools/install-deps.sh [EXTRA...]
 #
 # With no EXTRA: the compiler, CMake, Ninja, OpenSSL's headers, GoogleTest,
-# valgrind, and Python with the openssl command for the tests' independent
-# model of a run (tests/model.py), which the `release` and `ci` presets need. Each EXTRA adds what
+# valgrind, and Python with pytest (for the tests of tools/handout) and the
+# openssl command (for the tests' independent model of a run, tests/model.py),
+# which the `release` and `ci` presets need. Each EXTRA adds what
 # another preset or check needs: a target's group in tools/targets (its
 # compiler, the runtime that its tests run in, and what building OpenSSL
 # from source takes), or
@@ -24,7 +25,7 @@ set -euo pipefail
 
 # shellcheck source=tools/targets.sh
 source "$(dirname "$0")/targets.sh"
-base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind python3 openssl)
+base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind python3 python3-pytest openssl)
 declare -A extra=(
   [fuzz]="libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
