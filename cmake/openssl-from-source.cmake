@@ -1,11 +1,11 @@
 # The binaries that are handed out link a trimmed static OpenSSL built from
 # Debian's source package by tools/build-openssl.sh, configured as
-# tools/targets says for the target that FLAGCHECK_TARGET names (the
+# tools/targets.json says for the target that FLAGCHECK_TARGET names (the
 # hand-out presets and the cross toolchain files set it). Every build tree of
-# the machine shares one build per target and per version of the script, of
-# the target's configure line and of the source, in the user's cache.
+# the machine shares one build per target, configure line and pinned source,
+# in the user's cache.
 set(FLAGCHECK_TARGET "" CACHE STRING
-    "Link OpenSSL built from source for this target of tools/targets; empty: the system's OpenSSL")
+    "Link OpenSSL built from source for this target of tools/targets.json; empty: the system's OpenSSL")
 if(NOT FLAGCHECK_TARGET)
   if(FLAGCHECK_STATIC)
     message(FATAL_ERROR "A fully static build links OpenSSL built from source: set FLAGCHECK_TARGET "
@@ -14,25 +14,36 @@ if(NOT FLAGCHECK_TARGET)
   return()
 endif()
 
-# The target's line of the table, its continued lines joined; its fourth
-# column is how its OpenSSL is configured.
-set(table_file ${PROJECT_SOURCE_DIR}/tools/targets)
+set(table_file ${PROJECT_SOURCE_DIR}/tools/targets.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table_file})
 file(READ ${table_file} table)
-string(REPLACE "\\\n" "" table "\n${table}")
-string(REGEX MATCH "\n${FLAGCHECK_TARGET} [^\n]*" line "${table}")
-if(NOT line)
-  message(FATAL_ERROR "FLAGCHECK_TARGET ${FLAGCHECK_TARGET} is no target of tools/targets")
+string(JSON count LENGTH "${table}" targets)
+set(names "")
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  string(JSON name GET "${table}" targets ${index} name)
+  list(APPEND names ${name})
+endforeach()
+if(NOT FLAGCHECK_TARGET IN_LIST names)
+  list(JOIN names ", " names)
+  message(FATAL_ERROR "FLAGCHECK_TARGET ${FLAGCHECK_TARGET} is no target of tools/targets.json: ${names}")
 endif()
-separate_arguments(columns UNIX_COMMAND "${line}")
-list(GET columns 3 openssl_configure)
 
+# A build is what configured it and what it was built from: the target's
+# whole configure line, which the script makes from the table and the
+# options that every target gets, and the pinned source. So a change of a
+# target's options or of the trimmed set builds anew, and a change of the
+# script's comments does not.
 set(script ${PROJECT_SOURCE_DIR}/tools/build-openssl.sh)
 set(pin_file ${PROJECT_SOURCE_DIR}/tools/openssl-source)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${pin_file})
+execute_process(COMMAND ${script} --configure-line ${FLAGCHECK_TARGET}
+                OUTPUT_VARIABLE configure_line RESULT_VARIABLE printed)
+if(NOT printed EQUAL 0)
+  message(FATAL_ERROR "tools/build-openssl.sh gives no configure line for ${FLAGCHECK_TARGET}")
+endif()
 file(STRINGS ${pin_file} tarball REGEX "^openssl_")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pin_file})
-file(READ ${script} script_text)
-string(SHA256 key "${script_text}${tarball}${openssl_configure}")
+string(SHA256 key "${configure_line}${tarball}")
 string(SUBSTRING ${key} 0 16 key)
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(cache $ENV{XDG_CACHE_HOME})

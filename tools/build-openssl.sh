@@ -3,14 +3,17 @@
 # OpenSSL source package, for the binaries that are handed out.
 #
 #   tools/build-openssl.sh TARGET OUT_DIR
+#   tools/build-openssl.sh --configure-line TARGET
 #
-# TARGET is a target of tools/targets, whose openssl column says how its
-# OpenSSL is configured. Leaves the
-# headers and libraries in OUT_DIR/include and OUT_DIR/lib. An OUT_DIR that
-# exists is complete and is left alone. Two calls for one OUT_DIR may run at
-# once: the second waits for the first, and the build happens beside OUT_DIR
-# and is renamed into place only when it is whole, so nothing ever sees half
-# of one. cmake/openssl-from-source.cmake calls this at configure time.
+# TARGET is a target of tools/targets.json, whose openssl list says how its
+# OpenSSL is configured, beside the options below that every target gets.
+# Leaves the headers and libraries in OUT_DIR/include and OUT_DIR/lib. An
+# OUT_DIR that exists is complete and is left alone. Two calls for one
+# OUT_DIR may run at once: the second waits for the first, and the build
+# happens beside OUT_DIR and is renamed into place only when it is whole, so
+# nothing ever sees half of one. cmake/openssl-from-source.cmake calls this
+# at configure time, and keys its cache of builds by what --configure-line
+# prints: the target's whole configure line, one option a line.
 #
 # Builds only the source pinned in tools/openssl-source
 # (tools/pinned-openssl.sh). Needs apt to see source packages (the target's
@@ -24,11 +27,15 @@ source "$here/targets.sh"
 usage() {
   local IFS='|'
   echo "usage: tools/build-openssl.sh ${target_names[*]} OUT_DIR" >&2
+  echo "       tools/build-openssl.sh --configure-line ${target_names[*]}" >&2
   exit 2
 }
-[ $# -eq 2 ] && [ -n "${target_openssl[$1]:-}" ] || usage
-target=$1
-out=$(realpath -m "$2")
+case $#/${1:-} in
+  2/--configure-line) target=$2 out='' ;;
+  2/*) target=$1 out=$(realpath -m "$2") ;;
+  *) usage ;;
+esac
+[ -n "${target_openssl[$target]:-}" ] || usage
 IFS=, read -r -a configure <<<"${target_openssl[$target]}"
 
 # Only what flagcheck calls stays in: SHA-2, SM4, the EVP layer, the error
@@ -41,6 +48,14 @@ trimmed=(no-shared no-tests no-dso no-module no-engine no-legacy no-comp no-ui-c
 # Every function and datum in a section of its own, so that the link of a
 # binary drops what flagcheck never reaches.
 sections=(-ffunction-sections -fdata-sections)
+
+# A fixed prefix keeps the build's own paths out of the libraries, so that
+# the binaries are reproducible.
+configure+=("${sections[@]}" "${trimmed[@]}" --prefix=/openssl --openssldir=/openssl/ssl --libdir=lib)
+if [ -z "$out" ]; then
+  printf '%s\n' "${configure[@]}"
+  exit 0
+fi
 
 mkdir -p "$(dirname "$out")"
 exec 9>"$out.lock"
@@ -61,11 +76,9 @@ if [[ " ${configure[*]} " == *" --target=wasm32-wasi "* ]]; then
   grep -q '__wasi__' crypto/uid.c
 fi
 
-# A fixed prefix and SOURCE_DATE_EPOCH keep the build's own paths and date
-# out of the libraries, so that the binaries are reproducible.
+# SOURCE_DATE_EPOCH keeps the build's date out of the libraries.
 export SOURCE_DATE_EPOCH=0
-./Configure "${configure[@]}" "${sections[@]}" "${trimmed[@]}" \
-  --prefix=/openssl --openssldir=/openssl/ssl --libdir=lib >"$work/configure.log" 2>&1 ||
+./Configure "${configure[@]}" >"$work/configure.log" 2>&1 ||
   { tail -n 20 "$work/configure.log" >&2; exit 1; }
 make -j"$(nproc)" build_libs >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
 make install_dev DESTDIR="$work/stage" >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; exit 1; }

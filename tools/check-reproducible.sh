@@ -5,7 +5,7 @@
 #
 #   tools/check-reproducible.sh [--against TREE] [PRESET...]
 #
-# PRESET is release (flagcheck) or the preset of a target in tools/targets,
+# PRESET is release (flagcheck) or the preset of a target in tools/targets.json,
 # whose artifacts are compared; without one, every target's preset. With
 # --against, the first build is the one already made in TREE/build/PRESET,
 # a tree that holds the commit's files (as tools/hand-out keeps one), and
@@ -35,7 +35,7 @@ presets=("$@")
 [ $# -gt 0 ] || for target in "${target_names[@]}"; do presets+=("${target_preset[$target]}"); done
 for preset in "${presets[@]}"; do
   [[ $preset != -* ]] || refuse "unknown option $preset; $usage"
-  [ -n "${builds_of[$preset]:-}" ] || refuse "$preset is neither release nor the preset of a target in tools/targets"
+  [ -n "${builds_of[$preset]:-}" ] || refuse "$preset is neither release nor the preset of a target in tools/targets.json"
 done
 scratch=$(cd "$(mktemp -d)" && pwd)
 trap 'rm -rf "$scratch"' EXIT

@@ -4,12 +4,13 @@
 # returns at once, without asking apt for anything.
 #
 #   tools/install-deps.sh [EXTRA...]
+#   tools/install-deps.sh --groups
 #
 # With no EXTRA: the compiler, CMake, Ninja, OpenSSL's headers, GoogleTest,
 # valgrind, and Python with pytest (for the tests of tools/handout) and the
 # openssl command (for the tests' independent model of a run, tests/model.py),
 # which the `release` and `ci` presets need. Each EXTRA adds what
-# another preset or check needs: a target's group in tools/targets (its
+# another preset or check needs: a target's group in tools/targets.json (its
 # compiler, the runtime that its tests run in, and what building OpenSSL
 # from source takes), or
 #
@@ -23,8 +24,18 @@
 # the same places as the machine's own binary packages.
 set -euo pipefail
 
-# shellcheck source=tools/targets.sh
-source "$(dirname "$0")/targets.sh"
+# The groups of the targets in tools/targets.json, in the table's order, each
+# with its targets' packages: GROUP PACKAGE... This runs before Python is
+# there to read the table, so the groups are written here too; --groups
+# prints them, and targets_test checks them against the table.
+target_groups=(
+  "static"
+  "aarch64 g++-aarch64-linux-gnu qemu-user"
+  "armhf g++-arm-linux-gnueabihf qemu-user"
+  "windows g++-mingw-w64-x86-64-posix wine64 wine tmux"
+  "wasm clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
+   binaryen chromium firefox-esr webkit2gtk-driver xvfb node:nodejs npm:npm"
+)
 base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind python3 python3-pytest openssl)
 declare -A extra=(
   [fuzz]="libclang-rt-14-dev"
@@ -34,16 +45,18 @@ declare -A extra=(
 # Node.js may come from elsewhere than Debian, with npm inside it: what
 # counts is that the commands are there. COMMAND:PACKAGE.
 declare -A commands=()
-# Every target links OpenSSL built from source.
+# Every target links OpenSSL built from source, which takes make and perl.
 declare -A from_source=()
 groups=()
-for target in "${target_names[@]}"; do
-  group=${target_group[$target]}
-  [[ " ${groups[*]} " == *" $group "* ]] || groups+=("$group")
+for entry in "${target_groups[@]}"; do
+  read -r -d '' -a words <<<"$entry" || true
+  # One line a group, however it is wrapped above.
+  [ "$*" != --groups ] || echo "${words[*]}"
+  group=${words[0]}
+  groups+=("$group")
   from_source[$group]=1
-  extra[$group]="${extra[$group]:-} make perl"
-  for package in ${target_packages[$target]//,/ }; do
-    [ "$package" != - ] || continue
+  extra[$group]="make perl"
+  for package in "${words[@]:1}"; do
     if [[ $package == *:* ]]; then
       commands[$group]="${commands[$group]:-} $package"
     else
@@ -51,6 +64,7 @@ for target in "${target_names[@]}"; do
     fi
   done
 done
+[ "$*" != --groups ] || exit 0
 groups+=(fuzz bench fresh-machine)
 
 usage() { local IFS='|'; echo "usage: tools/install-deps.sh [${groups[*]}|all]..." >&2; exit 2; }

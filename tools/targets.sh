@@ -1,32 +1,19 @@
-# shellcheck shell=bash disable=SC2034 # the arrays are for the scripts that source this
-# Reads tools/targets, the table of the targets that are handed out, into
-# the caller's shell; sourced, not run. After it, target_names lists the
-# targets in the table's order, and target_COLUMN[TARGET] holds a column
-# (lists still comma-separated, "-" still none).
-declare -a target_names=()
-declare -A target_preset=() target_artifacts=() target_openssl=() target_group=() target_packages=() \
-  target_compiler=() target_runner=() target_needs=() target_missing=()
+# shellcheck shell=bash
+# Reads tools/targets.json, the table of the targets that are handed out,
+# into the caller's shell; sourced, not run. After it, target_names lists
+# the targets in the table's order, and target_COLUMN[TARGET] holds a key
+# of a target (a list comma-separated, "-" when empty, an artifact
+# BUILT:HANDED_OUT). Python's json module reads the table, through
+# tools/handout/targets.py, so that no bash parses JSON.
 read_targets() {
-  local name preset artifacts openssl group packages compiler runner needs missing
-  # Without -r, read joins a line that ends in \ to the next.
-  # shellcheck disable=SC2162
-  while read name preset artifacts openssl group packages compiler runner needs missing; do
-    case $name in '' | '#'*) continue ;; esac
-    target_names+=("$name")
-    target_preset[$name]=$preset target_artifacts[$name]=$artifacts target_openssl[$name]=$openssl
-    target_group[$name]=$group target_packages[$name]=$packages target_compiler[$name]=$compiler
-    target_runner[$name]=$runner target_needs[$name]=$needs target_missing[$name]=$missing
-  done <"$(dirname "${BASH_SOURCE[0]}")/targets"
+  local declarations
+  declarations=$(python3 "$(dirname "${BASH_SOURCE[0]}")/handout/targets.py" --bash) || return
+  eval "$declarations"
 }
-read_targets
 
-# The CMake targets that build a target's artifacts: the page has its own.
+# The CMake targets that build a target's artifacts.
 target_builds() {
-  local artifact builds=(flagcheck)
-  for artifact in ${target_artifacts[$1]//,/ }; do
-    [ "${artifact%%:*}" != flagcheck.html ] || builds+=(flagcheck_page)
-  done
-  echo "${builds[*]}"
+  echo "${target_cmake_targets[$1]}"
 }
 
 # The name that an artifact of the table (BUILT:HANDED_OUT) is handed out
@@ -36,3 +23,5 @@ handed_out_name() {
   name=${name//VERSION/$3}
   echo "${name//NAME/$2}"
 }
+
+read_targets || return
