@@ -7,6 +7,7 @@
 # tools/handout/targets.py, so that no bash parses JSON.
 read_targets() {
   local declarations
+  command -v python3 >/dev/null || { echo "tools/targets.sh: needs python3 (tools/install-deps.sh)" >&2; return 1; }
   declarations=$(python3 "$(dirname "${BASH_SOURCE[0]}")/handout/targets.py" --bash) || return
   eval "$declarations"
 }

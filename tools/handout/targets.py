@@ -125,13 +125,12 @@ def _bash_value(value: str | tuple[str, ...] | tuple[Artifact, ...], where: str)
         return value
     items = []
     for item in value:
-        if isinstance(item, Artifact):
-            if ":" in item.built:
-                raise ValueError(f"{where}: {item.built} holds a colon")
-            item = f"{item.built}:{item.handed_out}"
-        if not item or re.search(r"[,\s]", item):
-            raise ValueError(f"{where}: {item!r} is empty or holds a comma or a blank")
-        items.append(item)
+        if isinstance(item, Artifact) and ":" in item.built:
+            raise ValueError(f"{where}: {item.built} holds a colon")
+        text = f"{item.built}:{item.handed_out}" if isinstance(item, Artifact) else item
+        if not text or re.search(r"[,\s]", text):
+            raise ValueError(f"{where}: {text!r} is empty or holds a comma or a blank")
+        items.append(text)
     return ",".join(items) or "-"
 
 
