@@ -12,8 +12,9 @@ read_targets() {
   eval "$declarations"
 }
 
-# The CMake targets that build a target's artifacts.
+# The CMake targets that build a target's artifacts, as Target.builds() gives them.
 target_builds() {
+  # shellcheck disable=SC2154 # read_targets fills it
   echo "${target_cmake_targets[$1]}"
 }
 
