@@ -107,9 +107,12 @@ fi
 grep -qx 'hand-out: cannot build linux-riscv64: its cross compiler or qemu is missing (tools/install-deps.sh riscv64)' \
   "$scratch/err" || fail "hand-out does not name the new target's missing tools: $(cat "$scratch/err")"
 
-# shellcheck source=tools/players-note.sh
-source "$tree/tools/players-note.sh"
-note=$(players_note puzzle 1.2.3 48 linux-riscv64)
+note=$(cd "$tree/tools" && PYTHONDONTWRITEBYTECODE=1 python3 -c '
+import sys
+from handout import players_note, targets
+table = targets.load()
+sys.stdout.write(players_note.players_note(players_note.TEMPLATE.read_text(), "puzzle", "1.2.3", 48, table,
+                                           [target for target in table if target.name == "linux-riscv64"]))')
 [ -n "$note" ] || fail "no players' note for the new target"
 if grep -E '^targets: |@' <<<"$note"; then fail "the note for the new target shows a tag or a placeholder"; fi
 echo "targets: a new target is taken by the Python and bash readers, build-openssl.sh, install-deps.sh (its groups" \

@@ -1,0 +1,296 @@
+"""One run of the hand-out, in its order: the checks, then the kept sample
+puzzles, the answer's (or each team's) builds and checks, OUT_DIR; and,
+however it ends, the clean-up."""
+
+from __future__ import annotations
+
+import os
+import re
+import shutil
+import time
+from pathlib import Path
+
+from . import answer_rule, command_line, ending, players_note, targets, teams
+from .command_line import SOURCE_DIR, Plan
+from .ending import Ended, say, show, warn
+from .kept import Kept
+from .mask import mask
+from .private_copy import Inputs, PrivateCopy, remove_left_copies
+from .refusal import Refusal
+from .runners import PAGE, Checks, PageRunner, driver_verdicts
+from .steps import COMMANDS, Log, StepFailed, Steps, clock, side_by_side
+from .write_out import buildinfo, place_answers, stage_files, sync, write_answers
+
+TAIL_LINES = 40
+FAILED_TESTS = re.compile(r"^\s*[0-9]* - (\S+) ", re.MULTILINE)
+
+
+class Making:
+    """What the run makes, so that its clean-up takes away exactly that:
+    OUT_DIR if it made it, what it put there unless it finished, the list
+    of answers, and always the private copy."""
+
+    def __init__(self, plan: Plan) -> None:
+        self.plan = plan
+        self.out = Path(plan.request.out)
+        self.out_was_there = self.out.is_dir()
+        self.staging = Path(os.path.realpath(self.out)) / f".hand-out.{os.getpid()}"
+        answers_out = plan.request.get("--answers-out")
+        self.answers_out = answers_out
+        self.answers_staging = (Path(os.path.dirname(answers_out) or ".") / f".hand-out.{os.getpid()}.csv"
+                                if answers_out else None)
+        self.answers_placed = False
+        self.placed: list[str] = []
+        self.copy: PrivateCopy | None = None
+        self.page_runner: PageRunner | None = None
+        self.finished = False
+
+    def start(self) -> None:
+        """OUT_DIR made first if it is new, and seen to take files."""
+        if not self.out_was_there:
+            try:
+                self.out.mkdir()
+            except OSError:
+                raise Refusal(f"cannot make {self.out}") from None
+        try:
+            self.staging.mkdir()
+            self.staging.rmdir()
+        except OSError:
+            raise Refusal(f"cannot write to {self.out}") from None
+
+    def clean_up(self, interrupted: bool) -> None:
+        if self.page_runner:
+            self.page_runner.stop()
+        COMMANDS.stop()
+        if self.copy:
+            self.copy.remove()
+        if self.answers_staging:
+            if not self.finished and self.answers_placed and not self.answers_staging.exists():
+                Path(self.answers_out or "").unlink(missing_ok=True)
+            self.answers_staging.unlink(missing_ok=True)
+        if self.finished:
+            return
+        shutil.rmtree(self.staging, ignore_errors=True)
+        for name in self.placed:
+            placed = self.out / name
+            shutil.rmtree(placed, ignore_errors=True) if placed.is_dir() else placed.unlink(missing_ok=True)
+        if not self.out_was_there:
+            try:
+                self.out.rmdir()
+            except OSError:
+                pass
+        if interrupted:
+            warn(interrupted_line(self.plan.request))
+
+
+def interrupted_line(request: command_line.Request | None) -> str:
+    where = f" to {request.out}" if request else ""
+    if request and request.get("--answers-out"):
+        where += f" or {request.values['--answers-out']}"
+    return f"interrupted; nothing was written{where}"
+
+
+def report_failure(failure: StepFailed, copy: PrivateCopy, plan: Plan) -> Refusal:
+    """A failed step: its log's tail, then the step and the tests that
+    failed, the answer masked."""
+    assert failure.log is not None
+    text = failure.log.path.read_bytes()
+    show(mask(copy.answers, b"".join(text.splitlines(keepends=True)[-TAIL_LINES:])).decode("utf-8", "replace"))
+    failed = " ".join(FAILED_TESTS.findall(text.decode("utf-8", "replace").partition("The following tests FAILED:")[2]))
+    warn(f'step "{failure.step}" failed' + (f"; failing tests: {failed}" if failed else ""))
+    keep_the_logs(copy, plan)
+    keep_logs = plan.request.get("--keep-logs")
+    return Refusal(f"nothing was written to {plan.request.out}" + (f"; the logs are in {keep_logs}" if keep_logs else ""))
+
+
+def keep_the_logs(copy: PrivateCopy, plan: Plan) -> None:
+    keep_logs = plan.request.get("--keep-logs")
+    if keep_logs is None:
+        return
+    os.makedirs(keep_logs, exist_ok=True)
+    for log in sorted(copy.logs.glob("*.log")):
+        (Path(keep_logs) / log.name).write_bytes(mask(copy.answers, log.read_bytes()))
+
+
+def warn_if_in_checkout(name: str) -> None:
+    """A file of answers inside the checkout is one "git add" away from a
+    commit: the kept tree never takes it, but the author is told."""
+    if not (SOURCE_DIR / ".git").exists():
+        return
+    if os.path.realpath(name).startswith(os.path.realpath(SOURCE_DIR) + os.sep):
+        warn(f"warning: {name} is inside the checkout, {SOURCE_DIR}: keep it out of every commit")
+
+
+class HandOut:
+    """The work of one run once every check has passed."""
+
+    def __init__(self, plan: Plan, making: Making, table: tuple[targets.Target, ...], note: str) -> None:
+        self.plan, self.making, self.table, self.note_template = plan, making, table, note
+        self.copy = making.copy = PrivateCopy(plan.tmp_root)
+        self.kept = Kept(SOURCE_DIR, table)
+        self.steps = Steps(self.copy.logs, self.copy.env())
+        self.reused = {preset for preset in plan.presets if self.kept.tested(preset)}
+        untested = len(plan.presets) - len(self.reused)
+        per_puzzle = len(plan.teams) + 2 if plan.teams else len(plan.targets) * 2 + 2
+        self.steps.total = per_puzzle + 3 * untested
+        self.buildinfo = ""
+        self.note = ""
+
+    def checks(self) -> Checks:
+        return Checks(self.copy, self.kept.tree, driver_verdicts(self.kept.tree))
+
+    def one_answer(self, answer: answer_rule.Answer) -> None:
+        inputs = self.copy.add_answer("answer", answer.text)
+        self.prepare("static")
+        self.steps.announce("seal the puzzle data")
+        self.copy.copy_tree(self.kept.tree)
+        seal_log = Log(self.copy.logs / "seal.log", self.copy.env())
+        try:
+            self.copy.seal(seal_log, self.kept.tree, inputs.answer)
+        except StepFailed:
+            show(mask(self.copy.answers, seal_log.path.read_bytes()).decode("utf-8", "replace"))
+            raise Refusal("sealing the puzzle data failed") from None
+        checks = self.checks()
+        for target in self.plan.targets:
+            self.prepare(target.preset)
+            self.steps.run(f"{target.name}: build with the answer",
+                      lambda log, target=target: self.copy.build(log, self.kept.tree, target))
+            self.steps.run(f"{target.name}: check with the answer",
+                      lambda log, target=target: checks.check_target(log, target, inputs))
+
+    def prepare(self, preset: str) -> None:
+        self.kept.prepare(self.steps, preset, self.reused)
+
+    def teams(self) -> None:
+        team_list = self.plan.teams
+        (self.copy.path / "answers").mkdir()
+        inputs = [self.copy.add_answer(f"answers/{index}", team.answer) for index, team in enumerate(team_list)]
+        if len(team_list) > 1:
+            inputs = [Inputs(own.answer, (*own.others, inputs[(index + 1) % len(inputs)].answer))
+                      for index, own in enumerate(inputs)]
+        for preset in self.plan.presets:
+            self.prepare(preset)
+        self.steps.run("copy the tree", lambda log: self.copy.copy_tree(self.kept.tree))
+        checks = self.checks()
+        if any(artifact.built == PAGE for target in self.plan.targets for artifact in target.artifacts):
+            checks.page_runner = self.making.page_runner = PageRunner(self.copy)
+        start = time.monotonic()
+        for index, team in enumerate(team_list):
+            left = ""
+            if index:
+                left = f": {index} done, about {clock((time.monotonic() - start) * (len(team_list) - index) / index)} left"
+            self.steps.run(f"team {index + 1} of {len(team_list)}, {team.name}{left}",
+                      lambda log, index=index, team=team: self.team_files(log, checks, team, inputs[index]))
+
+    def team_files(self, log: Log, checks: Checks, team: teams.Team, inputs: Inputs) -> None:
+        """One team's puzzle: its data sealed, every target built, the files
+        staged in the team's folder and checked there."""
+        self.copy.seal(log, self.kept.tree, inputs.answer)
+        side_by_side(log, [(target.name, lambda job, target=target: self.copy.build(job, self.kept.tree, target))
+                           for target in self.plan.targets])
+        self.making.staging.mkdir(exist_ok=True)
+        staged = self.stage(self.making.staging / team.name)
+        side_by_side(log, [(target.name, lambda job, target=target: checks.check_team_target(
+            job, target, staged.folder, staged.names, inputs)) for target in self.plan.targets])
+
+    def stage(self, folder: Path):  # type: ignore[no-untyped-def]
+        if not self.buildinfo:
+            self.buildinfo = buildinfo(SOURCE_DIR, self.plan.version, self.plan.targets)
+            self.note = players_note.players_note(self.note_template, self.plan.puzzle_name, self.plan.version,
+                                                  self.plan.typed, self.table, self.plan.targets)
+        return stage_files(folder, self.copy.tree / "build", self.plan.targets, self.plan.puzzle_name,
+                           self.plan.version, self.buildinfo, self.note)
+
+    def write_out(self) -> list[str]:
+        """Moves what was staged into OUT_DIR; returns the names put there."""
+        making = self.making
+        if self.plan.teams:
+            csv_text = teams.answers_csv(self.plan.teams)
+            def write(log: Log) -> None:
+                sync(making.staging)
+                write_answers(making.answers_staging, csv_text)
+
+            self.steps.run("write the list of answers", write)
+            written = [team.name for team in self.plan.teams]
+        else:
+            staged = []
+            def write(log: Log) -> None:
+                staged.append(self.stage(making.staging))
+                sync(making.staging)
+
+            self.steps.run(f"write {self.plan.request.out}", write)
+            written = staged[0].files()
+        for name in written:
+            making.placed.append(name)
+            os.rename(making.staging / name, making.out / name)
+        making.staging.rmdir()
+        sync(making.out, whole=False)
+        if self.plan.teams:
+            # Once moved, it is taken away with the rest should the run not
+            # finish.
+            making.answers_placed = True
+            place_answers(making.answers_staging, making.answers_out)
+        making.finished = True
+        # Once everything is written, the run has succeeded whatever comes.
+        ending.ignore_signals()
+        return written
+
+
+def main(argv: list[str]) -> int:
+    started = time.monotonic()
+    ending.catch_signals()
+    table = targets.load()
+    names = [target.name for target in table]
+    note = players_note.TEMPLATE.read_text(encoding="utf-8")
+    request = None
+    making = None
+    status, interrupted = 1, False
+    try:
+        request = command_line.read_command_line(argv, names)
+        if request is None:
+            show(command_line.help_text(names), fd=1)
+            return 0
+        plan = command_line.check(request, table)
+        making = Making(plan)
+        making.start()
+        remove_left_copies(plan.tmp_root)
+        work = HandOut(plan, making, table, note)
+        if plan.typed != 48:
+            warn(f"warning: {request.answer} is 47 characters and LF; in a Windows console Enter sends CR LF, "
+                 "so players there cannot type it")
+        warn_if_in_checkout(request.answer or request.values["--answers-out"])
+        for line in plan.skipped:
+            say(line)
+        work.kept.keep_tree()
+        if plan.teams:
+            work.teams()
+        else:
+            assert plan.answer is not None
+            work.one_answer(plan.answer)
+        written = work.write_out()
+        keep_the_logs(work.copy, plan)
+        work.kept.forget_other_trees()
+        took = clock(time.monotonic() - started)
+        if plan.teams:
+            count = f"{len(plan.teams)} team{'s' if len(plan.teams) != 1 else ''}"
+            say(f"wrote the files of {count} to {request.out}, and their answers to {request.values['--answers-out']}, "
+                f"in {took}")
+        else:
+            say(f"wrote {' '.join(written)} to {request.out} in {took}")
+        for line in plan.skipped:
+            say(line)
+        status = 0
+    except StepFailed as failure:
+        assert making and making.copy
+        warn(str(report_failure(failure, making.copy, making.plan)))
+    except Refusal as refusal:
+        warn(str(refusal))
+    except Ended as ended:
+        status, interrupted = ended.status, ended.interrupted
+    finally:
+        with ending.cleaning_up():
+            if making:
+                making.clean_up(interrupted)
+            elif interrupted:
+                warn(interrupted_line(request))
+    return status
