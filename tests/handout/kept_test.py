@@ -1,5 +1,5 @@
-"""Which files of a tree its kept work is made from, and that a change to
-them makes it stale."""
+"""Which changes of a tree make its kept work stale: the files that the kept
+builds and checks read, and none of the docs or the author's tool."""
 
 import shutil
 import subprocess
@@ -38,10 +38,14 @@ def test_a_checkout_is_the_files_that_git_tracks(tree: Path) -> None:
     assert kept.tree_files(tree) == ["src/main.cpp", "tools/handout/run.py"]
 
 
-def test_a_changed_file_makes_it_stale(tree: Path) -> None:
+@pytest.mark.parametrize(("changed", "stale"), [
+    ("README.md", False), ("doc/hand-out.md", False), ("tools/handout/run.py", False),
+    ("tests/handout/kept_test.py", False), ("src/main.cpp", True), ("tools/wine.sh", True),
+])
+def test_only_what_the_kept_work_reads_makes_it_stale(tree: Path, changed: str, stale: bool) -> None:
     before = key_of(tree)
-    (tree / "src" / "main.cpp").write_text("changed\n")
-    assert key_of(tree) != before
+    (tree / changed).write_text("changed\n")
+    assert (key_of(tree) != before) is stale
 
 
 def test_a_file_moved_makes_it_stale(tree: Path) -> None:

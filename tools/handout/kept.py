@@ -8,6 +8,7 @@ tools, and so (the pin is one of the files) the OpenSSL source.
 from __future__ import annotations
 
 import fcntl
+import fnmatch
 import hashlib
 import os
 import shutil
@@ -21,6 +22,12 @@ from .targets import Target
 
 # The only directories of a tree that is no checkout which are not its files.
 NOT_FILES = ("build", "dist", "web/node_modules")
+# The files that neither the kept builds nor the checks made from the kept
+# tree read: a change to them alone reuses the kept work. The tests that read
+# them carry the label checkout, which the kept tree's suites skip.
+UNKEYED = ("README.md", "doc/*", "tools/hand-out", "tools/handout/*", "tools/players-note.txt",
+           "tools/benchmark-teams.sh", "tests/handout/*", "tests/hand_out_test.sh", "tests/hand_out_refusals_test.sh",
+           "tests/hand_out_ends_test.py")
 
 
 def tree_files(source: Path) -> list[str]:
@@ -58,6 +65,8 @@ def cache_root() -> Path:
 def key(source: Path, files: list[str], table: Iterable[Target]) -> str:
     digest = hashlib.sha256()
     for name in files:
+        if any(fnmatch.fnmatchcase(name, pattern) for pattern in UNKEYED):
+            continue
         digest.update(hashlib.sha256((source / name).read_bytes()).hexdigest().encode() + b"  " +
                       name.encode("utf-8", "surrogateescape") + b"\n")
     for line in _versions(table):
@@ -115,7 +124,7 @@ class Kept:
             return
         for name, argv in ((f"{preset}: configure the sample puzzle", ["cmake", "--preset", preset]),
                            (f"{preset}: build the sample puzzle", ["cmake", "--build", "--preset", preset]),
-                           (f"{preset}: test", ["ctest", "--preset", preset])):
+                           (f"{preset}: test", ["ctest", "--preset", preset, "--label-exclude", "checkout"])):
             steps.run(name, lambda log, argv=argv: log.run(argv, self.tree) and None)
         # The Wine prefix is most of the disk, and the copy makes its own.
         shutil.rmtree(self.tree / "build" / preset / "wine", ignore_errors=True)
