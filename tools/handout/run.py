@@ -22,6 +22,11 @@ from .steps import COMMANDS, Log, StepFailed, Steps, clock, side_by_side
 from .write_out import buildinfo, place_answers, stage_files, sync, write_answers
 
 TAIL_LINES = 40
+FIRST_ERROR_LINES = 20
+# Where Ninja's report of a failed command ends: its next progress line.
+NINJA_LINES = (b"[", b"ninja: ")
+# A line of the sealed source at least this long is not shown.
+SEALED_PIECE = 16
 FAILED_TESTS = re.compile(r"^\s*[0-9]* - (\S+) ", re.MULTILINE)
 
 
@@ -90,13 +95,42 @@ def interrupted_line(request: command_line.Request | None) -> str:
     return f"interrupted; nothing was written{where}"
 
 
+def first_error(lines: list[bytes]) -> list[bytes]:
+    """Ninja's line for the first command that failed, with the compiler's or
+    linker's message after it, which a log's tail can miss."""
+    for start, line in enumerate(lines):
+        if line.startswith(b"FAILED: "):
+            end = start + 1
+            while end < len(lines) and end - start < FIRST_ERROR_LINES and not lines[end].startswith(NINJA_LINES):
+                end += 1
+            return lines[start:end]
+    return []
+
+
+def shown(copy: PrivateCopy, text: bytes) -> bytes:
+    """A log as the author may see it: the answer masked, and no line of the
+    sealed data's source (a compiler quotes the lines it complains of)."""
+    sealed = copy.tree / "src" / "util" / "puzzle_data.cpp"
+    pieces = [line.strip() for line in sealed.read_bytes().splitlines()] if sealed.exists() else []
+    pieces = [piece for piece in pieces if len(piece) >= SEALED_PIECE]
+    lines = [b"[a line of the sealed data, not shown]\n" if any(piece in line for piece in pieces) else line
+             for line in text.splitlines(keepends=True)]
+    return mask(copy.answers, b"".join(lines))
+
+
 def report_failure(failure: StepFailed, copy: PrivateCopy, plan: Plan) -> Refusal:
-    """A failed step: its log's tail, then the step and the tests that
-    failed, the answer masked."""
+    """A failed step: the first error, the log's tail, then the command, the
+    step and the tests that failed."""
     assert failure.log is not None
-    text = failure.log.path.read_bytes()
-    show(mask(copy.answers, b"".join(text.splitlines(keepends=True)[-TAIL_LINES:])).decode("utf-8", "replace"))
-    failed = " ".join(FAILED_TESTS.findall(text.decode("utf-8", "replace").partition("The following tests FAILED:")[2]))
+    lines = failure.log.path.read_bytes().splitlines(keepends=True)
+    tail = lines[-TAIL_LINES:]
+    first = first_error(lines[:-TAIL_LINES])
+    if first:
+        show(shown(copy, b"".join([b"The first error:\n", *first, b"...\n"])).decode("utf-8", "replace"))
+    show(shown(copy, b"".join(tail)).decode("utf-8", "replace"))
+    warn(str(failure))
+    text = b"".join(lines).decode("utf-8", "replace")
+    failed = " ".join(FAILED_TESTS.findall(text.partition("The following tests FAILED:")[2]))
     warn(f'step "{failure.step}" failed' + (f"; failing tests: {failed}" if failed else ""))
     keep_the_logs(copy, plan)
     keep_logs = plan.request.get("--keep-logs")
@@ -109,7 +143,7 @@ def keep_the_logs(copy: PrivateCopy, plan: Plan) -> None:
         return
     os.makedirs(keep_logs, exist_ok=True)
     for log in sorted(copy.logs.glob("*.log")):
-        (Path(keep_logs) / log.name).write_bytes(mask(copy.answers, log.read_bytes()))
+        (Path(keep_logs) / log.name).write_bytes(shown(copy, log.read_bytes()))
 
 
 def warn_if_in_checkout(name: str) -> None:
@@ -148,7 +182,7 @@ class HandOut:
         try:
             self.copy.seal(seal_log, self.kept.tree, inputs.answer)
         except StepFailed:
-            show(mask(self.copy.answers, seal_log.path.read_bytes()).decode("utf-8", "replace"))
+            show(shown(self.copy, seal_log.path.read_bytes()).decode("utf-8", "replace"))
             raise Refusal("sealing the puzzle data failed") from None
         checks = self.checks()
         for target in self.plan.targets:
