@@ -146,6 +146,14 @@ def keep_the_logs(copy: PrivateCopy, plan: Plan) -> None:
         (Path(keep_logs) / log.name).write_bytes(shown(copy, log.read_bytes()))
 
 
+def spaced(plan: Plan) -> list[tuple[str, answer_rule.Answer]]:
+    """The answers to warn of if they begin or end with a space."""
+    if plan.answer:
+        return [(plan.request.answer, plan.answer)]
+    return [(f"{plan.request.values['--teams']} line {team.line}'s answer", answer_rule.Answer(team.answer, 48))
+            for team in plan.teams]
+
+
 def warn_if_in_checkout(name: str) -> None:
     """A file of answers inside the checkout is one "git add" away from a
     commit: the kept tree never takes it, but the author is told."""
@@ -292,6 +300,10 @@ def main(argv: list[str]) -> int:
         if plan.typed != 48:
             warn(f"warning: {request.answer} is 47 characters and LF; in a Windows console Enter sends CR LF, "
                  "so players there cannot type it")
+        for what, answer in spaced(plan):
+            warning = answer_rule.space_warning(what, answer)
+            if warning:
+                warn(f"warning: {warning}")
         warn_if_in_checkout(request.answer or request.values["--answers-out"])
         for line in plan.skipped:
             say(line)
