@@ -114,6 +114,20 @@ def test_tmpdir_must_be_a_directory(scratch: Path, monkeypatch: pytest.MonkeyPat
         plan(["answer.txt", "out"])
 
 
+@pytest.mark.parametrize("variable", ["TMPDIR", "XDG_CACHE_HOME"])
+def test_a_path_that_a_build_cannot_take_is_refused(scratch: Path, monkeypatch: pytest.MonkeyPatch,
+                                                     variable: str) -> None:
+    odd = scratch / "a;b"
+    odd.mkdir()
+    monkeypatch.setenv(variable, str(odd))
+    with pytest.raises(Refusal, match=r"holds ';', which a build cannot take in a path"):
+        plan(["answer.txt", "out"])
+    spaced = scratch / "with space é"
+    spaced.mkdir()
+    monkeypatch.setenv(variable, str(spaced))
+    assert plan(["answer.txt", "out"]) is not None
+
+
 def test_a_target_without_its_tools_is_refused_or_skipped(scratch: Path, monkeypatch: pytest.MonkeyPatch) -> None:
     monkeypatch.setenv("PATH", os.environ["PATH"] + ":" + str(scratch))
     absent = targets.Target("linux-riscv64", "riscv64", (targets.Artifact("flagcheck", "NAME-VERSION-riscv64"),),

@@ -14,7 +14,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import answer_rule, teams
+from . import answer_rule, kept, teams
 from .refusal import Refusal
 from .targets import Target
 
@@ -26,6 +26,7 @@ TOOLS = ("cmake", "ninja", "g++", "make", "perl", "flock", "apt-get", "tar", "sh
 # The static build's tests of this tool take it, as CMake finds it.
 PYTEST = ("pytest-3", "pytest")
 HEADERS = {"GoogleTest": "/usr/include/gtest/gtest.h", "OpenSSL's headers": "/usr/include/openssl/evp.h"}
+UNBUILDABLE = re.compile(r"[;\x00-\x1f\x7f]")
 STAGING = re.compile(r"\.hand-out\.([0-9]+)(\.csv)?")
 
 
@@ -274,6 +275,14 @@ def check_answers_out(name: str, out: str) -> None:
     remove_dead_staging(parent)
 
 
+def check_buildable(what: str, path: Path) -> None:
+    """The builds run below TMPDIR and the cache, whose paths CMake takes
+    as lists: a ';' would split them, and a line end no build tool takes."""
+    found = UNBUILDABLE.search(str(path))
+    if found:
+        raise Refusal(f"{what} {path} holds {found.group()!r}, which a build cannot take in a path: give another")
+
+
 def check_tmpdir() -> Path:
     """TMPDIR, made absolute: the steps run in other directories."""
     given = os.environ.get("TMPDIR") or "/tmp"
@@ -282,6 +291,7 @@ def check_tmpdir() -> Path:
     root = Path(given).resolve()
     if not os.access(root, os.W_OK):
         raise Refusal(f"cannot write to TMPDIR {root}")
+    check_buildable("TMPDIR", root)
     return root
 
 
@@ -370,6 +380,7 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
         if os.path.realpath(keep_logs) == os.path.realpath(request.out):
             raise Refusal(f"--keep-logs {keep_logs} is OUT_DIR: the logs must not be handed out")
     tmp_root = check_tmpdir()
+    check_buildable("the cache", kept.cache_root())
     version = check_tools()
     targets, skipped = choose_targets(request, table, typed)
     # The sealing tool comes from the x86-64 build, whether or not that

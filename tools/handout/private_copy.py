@@ -17,6 +17,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+from .ending import say
 from .steps import Log
 from .targets import Target
 
@@ -87,6 +88,7 @@ def remove_left_copies(tmp_root: Path) -> None:
             except ProcessLookupError:
                 pass
         remove_copy(old)
+        say(f"removed what a killed hand-out left: {old}")
 
 
 def one_changed(text: str) -> str:
