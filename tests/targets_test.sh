@@ -43,18 +43,18 @@ compiler=$scratch/no-such-compiler
 columns=(linux-riscv64 riscv64 flagcheck:NAME-VERSION-linux-riscv64
          "linux64-riscv64,--cross-compile-prefix=riscv64-linux-gnu-,-fstack-protector-strong"
          riscv64 g++-riscv64-linux-gnu,qemu-user "$compiler" qemu-riscv64 "$compiler,qemu-riscv64"
-         "its cross compiler or qemu")
+         "its cross compiler or qemu" "riscv64 (64-bit RISC-V)")
 # Added to the copy's table as an author writes it; the Python reader must
 # give back what was added.
 python3 -B - "$tree/tools" "${columns[@]}" <<'PYTHON' || fail "the Python reader does not give the new target as written"
 import json, sys
 from pathlib import Path
-tools, name, preset, artifacts, openssl, group, packages, compiler, runner, needs, missing = sys.argv[1:]
+tools, name, preset, artifacts, openssl, group, packages, compiler, runner, needs, missing, machine = sys.argv[1:]
 listed = lambda column: column.split(",")
 entry = {"name": name, "preset": preset,
          "artifacts": [dict(zip(("built", "handed_out"), artifact.split(":"))) for artifact in listed(artifacts)],
          "openssl": listed(openssl), "group": group, "packages": listed(packages), "compiler": compiler,
-         "runner": runner, "needs": listed(needs), "missing": missing}
+         "runner": runner, "needs": listed(needs), "missing": missing, "machine": machine}
 table_file = Path(tools, "targets.json")
 table = json.loads(table_file.read_text())
 table["targets"].append(entry)
@@ -74,7 +74,7 @@ source "$tree/tools/targets.sh"
 read_back=("${target_names[-1]}" "${target_preset[linux-riscv64]}" "${target_artifacts[linux-riscv64]}"
            "${target_openssl[linux-riscv64]}" "${target_group[linux-riscv64]}" "${target_packages[linux-riscv64]}"
            "${target_compiler[linux-riscv64]}" "${target_runner[linux-riscv64]}" "${target_needs[linux-riscv64]}"
-           "${target_missing[linux-riscv64]}")
+           "${target_missing[linux-riscv64]}" "${target_machine[linux-riscv64]}")
 [ "${read_back[*]}" = "${columns[*]}" ] || fail "the bash reader gives ${read_back[*]}"
 # Each language fills in a handed-out name of its own.
 python_name=$(python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); from handout.targets import load

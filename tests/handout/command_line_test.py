@@ -132,7 +132,7 @@ def test_a_target_without_its_tools_is_refused_or_skipped(scratch: Path, monkeyp
     monkeypatch.setenv("PATH", os.environ["PATH"] + ":" + str(scratch))
     absent = targets.Target("linux-riscv64", "riscv64", (targets.Artifact("flagcheck", "NAME-VERSION-riscv64"),),
                             (), "riscv64", (), str(scratch / "no-cc"), "qemu-riscv64", (str(scratch / "no-cc"),),
-                            "its cross compiler")
+                            "its cross compiler", "riscv64")
     request = command_line.read_command_line(["answer.txt", "out"], NAMES)
     assert request is not None
     request.values["--targets"] = "linux-riscv64"

@@ -27,6 +27,15 @@ def test_the_note_names_what_is_handed_out_and_nothing_else(handed_out: list[tar
     assert "48 characters" in note
 
 
+def test_the_note_names_only_the_machines_of_what_is_handed_out() -> None:
+    linux = [target for target in TABLE if target.machine]
+    for target in linux:
+        note = players_note.players_note(TEMPLATE, "puzzle-1", "9.8.7", 48, TABLE, [target])
+        assert [other.machine for other in linux if other.machine.split()[0] in note] == [target.machine]
+    note = players_note.players_note(TEMPLATE, "puzzle-1", "9.8.7", 48, TABLE, linux)
+    assert all(target.machine in " ".join(note.split()) for target in linux)
+
+
 def test_a_note_for_windows_alone_speaks_of_no_other_machine() -> None:
     windows = [target for target in TABLE if target.runner == "wine"]
     note = players_note.players_note(TEMPLATE, "puzzle-1", "9.8.7", 48, TABLE, windows)

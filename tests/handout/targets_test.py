@@ -22,7 +22,8 @@ ENTRY = {"name": "linux-riscv64", "preset": "riscv64",
          "openssl": ["linux64-riscv64", "--cross-compile-prefix=riscv64-linux-gnu-"],
          "group": "riscv64", "packages": ["g++-riscv64-linux-gnu", "qemu:qemu-user"],
          "compiler": "riscv64-linux-gnu-g++", "runner": "qemu-riscv64",
-         "needs": ["riscv64-linux-gnu-g++", "qemu-riscv64"], "missing": "its cross compiler or qemu"}
+         "needs": ["riscv64-linux-gnu-g++", "qemu-riscv64"], "missing": "its cross compiler or qemu",
+         "machine": "riscv64"}
 
 
 def load_table(tmp_path: Path, table: Any) -> tuple[Target, ...]:

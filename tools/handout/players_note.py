@@ -7,17 +7,30 @@ the targets handed out (that line itself is never shown).
 from __future__ import annotations
 
 import re
+import textwrap
 from pathlib import Path
 
 from .targets import Target
 
 TEMPLATE = Path(__file__).resolve().parent.parent / "players-note.txt"
 TAG = "targets: "
+WIDTH = 72
+
+
+def machines(handed_out: list[Target]) -> str:
+    """What `uname -m` says on the machines of the files handed out, as a
+    sentence lists them."""
+    named = [target.machine for target in handed_out if target.machine]
+    return " or ".join([", ".join(named[:-1]), named[-1]] if len(named) > 1 else named)
 
 
 def players_note(template: str, name: str, version: str, length: int, table: tuple[Target, ...],
                  handed_out: list[Target]) -> str:
     text = template.replace("@NAME@", name).replace("@VERSION@", version).replace("@LENGTH@", str(length))
+    # The list of machines has a length of its own: its paragraph is filled
+    # again to the note's width.
+    text = re.sub(r"[^\n]*@MACHINES@[^\n]*",
+                  lambda line: textwrap.fill(line[0].replace("@MACHINES@", machines(handed_out)), WIDTH), text)
     chosen = {target.name for target in handed_out}
     files = {artifact.name(name, version): target.name in chosen for target in table for artifact in target.artifacts}
     kept = []

@@ -48,6 +48,9 @@ class Target:
     runner: str
     needs: tuple[str, ...]
     missing: str
+    # What `uname -m` says where its files run, for the players' note; ""
+    # for none.
+    machine: str
 
     def builds(self) -> tuple[str, ...]:
         """The CMake targets that build its artifacts: the page has its own."""
