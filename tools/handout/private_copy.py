@@ -104,7 +104,7 @@ class PrivateCopy:
         self.path = Path(tempfile.mkdtemp(prefix=PREFIX, dir=tmp_root))
         self._lock = os.open(self.path / "lock", os.O_WRONLY | os.O_CREAT | os.O_CLOEXEC, 0o600)
         fcntl.flock(self._lock, fcntl.LOCK_EX)
-        for name in ("logs", "tmp", "src"):
+        for name in ("logs", "tmp", "src", "home"):
             (self.path / name).mkdir()
         self.answers: list[str] = []
 
@@ -120,9 +120,17 @@ class PrivateCopy:
     def tmp(self) -> Path:
         return self.path / "tmp"
 
+    @property
+    def home(self) -> Path:
+        return self.path / "home"
+
     def env(self) -> dict[str, str]:
-        """The steps' environment: their temporary files in the copy too."""
-        return {**os.environ, "TMPDIR": str(self.tmp), "TMUX_TMPDIR": str(self.tmp)}
+        """The steps' environment: their temporary files and a home of their
+        own in the copy, where the browsers that the checks start keep their
+        profiles, the OpenSSL builds still in the author's cache."""
+        cache = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
+        return {**os.environ, "TMPDIR": str(self.tmp), "TMUX_TMPDIR": str(self.tmp), "HOME": str(self.home),
+                "XDG_CACHE_HOME": os.path.abspath(cache)}
 
     def add_answer(self, stem: str, text: str, line_end: str = "\n") -> Inputs:
         """An answer's files for the checks: STEM.txt, typed as a player
