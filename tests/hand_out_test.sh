@@ -266,6 +266,10 @@ check_handed_out second "$second" "$answer" puzzle-2
 handed=(second/puzzle-2-*)
 [ ${#handed[@]} -eq 3 ] || fail "--targets linux-x86_64,wasm handed out $(ls second)"
 
+# --- Its terminal closed, its output a closed pipe, its files edited while
+# it runs.
+python3 "$repo/tests/hand_out_ends_test.py" "$repo" -second.txt "$scratch" || fail "a hand-out ended badly"
+
 # --- A copy of the checkout in which one test of the static build fails,
 # with an answer of 47 characters and LF.
 mkdir broken
