@@ -136,15 +136,12 @@ check_handed_out() (
     # The page is checked in Chromium by the hand-out; its module here.
     [[ $artifact != *.html ]] || continue
     target=$(target_of "$artifact")
-    case ${target_runner[$target]-} in
-      native) runner=() ;;
-      # With the CPU that the build's tests run on.
-      qemu-*) mapfile -t runner < <(cat "$kept"/*/src/build/"${target_preset[$target]}"/emulator.txt) ;;
-      # Wine reads the folder's name, a team's, in the locale's encoding.
-      wine) runner=(env LC_ALL=C.UTF-8 "$repo/tools/wine.sh" "$scratch/wine") ;;
-      node-wasi) runner=("$repo/tools/wasi.mjs") ;;
-      *) fail "$1: $artifact is no target's" ;;
-    esac
+    [ -n "$target" ] || fail "$1: $artifact is no target's"
+    # As the hand-out's checks run it, qemu with the CPU that the kept
+    # build's tests ran on.
+    builds=("$kept"/*/src/build/"${target_preset[$target]}")
+    mapfile -d '' -t runner < <(cd "$repo/tools" &&
+      python3 -B -m handout.runners "$target" "${builds[0]}" "$scratch/wine")
     [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"$success_words" ]] ||
       fail "$1: $artifact rejects the answer"
     [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"$failure_words" ]] ||

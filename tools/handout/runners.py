@@ -11,15 +11,17 @@ tests use.
 from __future__ import annotations
 
 import subprocess
+import sys
 import threading
 from dataclasses import dataclass
 from pathlib import Path
 
 from .private_copy import WINESERVER, Inputs, PrivateCopy
 from .steps import COMMANDS, Log, StepFailed
-from .targets import Artifact, Target
+from .targets import Artifact, Target, load
 
 PAGE = "flagcheck.html"
+TOOLS = Path(__file__).resolve().parent.parent
 # The page's runner is the browser that the run keeps, not a command.
 PAGE_RUNNER = ["page"]
 
@@ -73,6 +75,24 @@ class PageRunner:
         COMMANDS.stop_one(self._process)
 
 
+def command(target: Target, build: Path, tools: Path, wine_prefix: Path) -> list[str]:
+    """The command that runs a target's program, before the program's name:
+    the one place that says which runtime runs what (the table names each
+    target's runner). build is the target's build, whose qemu runs with the
+    CPU that its tests ran on; tools, the tree's runner scripts."""
+    if target.runner == "native":
+        return []
+    if target.runner.startswith("qemu-"):
+        return (build / "emulator.txt").read_text().splitlines()
+    if target.runner == "wine":
+        # Wine reads a Unix file name, such as a team's folder, in the
+        # locale's encoding.
+        return ["env", "LC_ALL=C.UTF-8", str(tools / "wine.sh"), str(wine_prefix)]
+    if target.runner == "node-wasi":
+        return [str(tools / "wasi.mjs")]
+    raise StepFailed(f"{target.name} has no runner {target.runner}")
+
+
 @dataclass
 class Checks:
     """The checks of one run: where its runners are, and what they look for."""
@@ -85,20 +105,8 @@ class Checks:
     def build_dir(self, target: Target) -> Path:
         return self.copy.tree / "build" / target.preset
 
-    def runner(self, target: Target, artifact: Artifact) -> list[str]:
-        """The command that runs an artifact, before the artifact's name."""
-        tools = self.copy.tree / "tools"
-        if target.runner == "native":
-            return []
-        if target.runner.startswith("qemu-"):
-            return (self.build_dir(target) / "emulator.txt").read_text().splitlines()
-        if target.runner == "wine":
-            # Wine reads a Unix file name, such as a team's folder, in the
-            # locale's encoding.
-            return ["env", "LC_ALL=C.UTF-8", str(tools / "wine.sh"), str(self.copy.path / "wine")]
-        if target.runner == "node-wasi":
-            return [str(tools / "wasi.mjs")]
-        raise StepFailed(f"{target.name} has no runner {target.runner}")
+    def runner(self, target: Target) -> list[str]:
+        return command(target, self.build_dir(target), self.copy.tree / "tools", self.copy.path / "wine")
 
     def verdict(self, log: Log, command: list[str], program: Path, typed: Path) -> str:
         if command == PAGE_RUNNER:
@@ -142,19 +150,19 @@ class Checks:
                 log.run(["bash", "tests/wine_console_test.sh", "tools/wine.sh", self.copy.path / "wine",
                          build / "flagcheck.exe", inputs.answer, windows / "run_in_console_mode.exe",
                          windows / "exhaust_memory.exe"], self.copy.tree)
-                self.wins_and_loses(log, self.runner(target, target.artifacts[0]), build / "flagcheck.exe", inputs)
+                self.wins_and_loses(log, self.runner(target), build / "flagcheck.exe", inputs)
             finally:
                 log.run([WINESERVER, "-k"], self.copy.tree, env={"WINEPREFIX": str(self.copy.path / "wine")},
                         check=False)
             return
         if target.runner == "node-wasi":
-            self.wins_and_loses(log, self.runner(target, target.artifacts[0]), build / "flagcheck.wasm", inputs)
+            self.wins_and_loses(log, self.runner(target), build / "flagcheck.wasm", inputs)
             self.no_answer_in(build / PAGE)
             log.run(["node", "--test", "web/test/page_test.mjs"], self.copy.tree,
                     env={"FLAGCHECK_PAGE": str(build / PAGE), "FLAGCHECK_PROGRAM": str(build / "flagcheck.wasm"),
                          "FLAGCHECK_ANSWER": str(inputs.answer)})
             return
-        self.wins_and_loses(log, self.runner(target, target.artifacts[0]), build / "flagcheck", inputs)
+        self.wins_and_loses(log, self.runner(target), build / "flagcheck", inputs)
 
     def check_team_target(self, log: Log, target: Target, folder: Path, names: dict[Artifact, str],
                           inputs: Inputs) -> None:
@@ -163,6 +171,19 @@ class Checks:
         too stays for the next team."""
         self.no_sealing_code(log, target)
         for artifact in target.artifacts:
-            command = PAGE_RUNNER if artifact.built == PAGE else self.runner(target, artifact)
-            self.wins_and_loses(log, command, folder / names[artifact], inputs)
+            runner = PAGE_RUNNER if artifact.built == PAGE else self.runner(target)
+            self.wins_and_loses(log, runner, folder / names[artifact], inputs)
 
+
+
+def main(arguments: list[str]) -> int:
+    """For scripts: the command that runs a handed-out file of a target,
+    NUL-separated. runners.py TARGET BUILD_DIR WINE_PREFIX"""
+    name, build, prefix = arguments
+    target = next(target for target in load() if target.name == name)
+    sys.stdout.write("".join(f"{part}\0" for part in command(target, Path(build), TOOLS, Path(prefix))))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
