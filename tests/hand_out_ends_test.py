@@ -86,11 +86,17 @@ def edited_meanwhile(tree: Path, answer_file: Path, scratch: Path) -> None:
     for name in filter(None, listed.decode().split("\0")):
         (edited / name).parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(tree / name, edited / name, follow_symlinks=False)
+    # A change to nothing but the docs and the tool reuses the kept builds.
+    for changed in ("README.md", "doc/hand-out.md", "tools/handout/run.py"):
+        with (edited / changed).open("a") as file:
+            file.write("\n# changed\n" if changed.endswith(".py") else "\nChanged.\n")
     out = scratch / "out-edited"
     run = subprocess.Popen([edited / "tools" / "hand-out", "--targets", "linux-x86_64", answer_file, out],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     assert run.stdout
     seen = read_until(run.stdout.fileno(), b"] seal the puzzle data")
+    if b"static: the sample puzzle's build and tests are reused" not in seen:
+        fail(f"a tree changed only in its docs and tool built the sample puzzle again: {seen.decode(errors='replace')}")
     for path in [edited / "tools" / "hand-out", edited / "tools" / "players-note.txt",
                  *(edited / "tools" / "handout").glob("*.py")]:
         path.write_text('raise SystemExit("edited")\n')
