@@ -68,7 +68,7 @@ if (difference := difference_outside_block(first.read_bytes(), second.read_bytes
     sys.exit(f"{first} and {second}: {difference}")
 write_block(first, read_block(second), out)
 EOF
-    fail "$1: the block could not be written over"
+    fail "$1: the two builds differ outside the block, or it could not be written over (above)"
   cmp "$scratch/patched/$1" "$second" || fail "$1 with the other answer's block is not that answer's build"
   echo "patch identity: $1 ($preset): with the other answer's block, that answer's build"
 }
