@@ -18,9 +18,10 @@ EMOJI_BASE = 0x1F600
 
 
 def constant(source, name):
-    """The value of `name = ...;` in a C++ source: its string literals
-    joined as bytes, or the text between its braces, or its number."""
-    found = re.search(r"\b" + name + r" =\s*(.*?);\n", source, re.S)
+    """The value of `name = ...` in a C++ source, a constant's or a member's
+    in an initialiser: its string literals joined as bytes, or the numbers
+    between its braces, or its number."""
+    found = re.search(r"\b" + name + r' =\s*((?:"(?:[^"\\]|\\.)*"\s*)+|\{[^}]*\}|\d+)', source)
     if not found:
         sys.exit(f"model.py: no {name}")
     value = found.group(1)
@@ -92,8 +93,9 @@ def main():
     if len(given) < INPUT_LENGTH:
         sys.exit("model.py: fewer than 48 bytes of input")
     line = emoji(encrypt(given, key(constant(data, "kSeedText"), constant(data, "kIterationCount"))))
-    stored = [ord(c) for c in constant(data, "kExpectedText").decode("utf-8")]
-    verdict = "kSuccessLine" if accepted(line, stored, constant(data, "kRemapTable")) else "kFailureLine"
+    # The table and the expected text are members of the block that holds them.
+    stored = [ord(c) for c in constant(data, "expected_text").decode("utf-8")]
+    verdict = "kSuccessLine" if accepted(line, stored, constant(data, "remap_table")) else "kFailureLine"
     out = constant(driver, "kPrompt") + "".join(map(chr, line)).encode("utf-8") + b"\n"
     sys.stdout.buffer.write(out + constant(driver, verdict) + b"\n")
 

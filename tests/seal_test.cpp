@@ -70,6 +70,19 @@ TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
             read_file(FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
 }
 
+// The program reads the table and the expected text where the block holds
+// them, between its marks, not from copies elsewhere: so writing another
+// block over a built file's changes what the run compares.
+TEST(CommittedPuzzleData, IsReadFromBetweenTheMarks) {
+  const auto* table = kRemapTable.data();
+  const auto* text = reinterpret_cast<const std::uint8_t*>(kExpectedText.data());
+  EXPECT_TRUE(std::equal(kBlockOpening.begin(), kBlockOpening.end(), table - kBlockOpening.size()));
+  EXPECT_EQ(text, table + kRemapTable.size());
+  // The literal's NUL lies between the text and the closing mark.
+  EXPECT_TRUE(std::equal(kBlockClosing.begin(), kBlockClosing.end(), text + kExpectedText.size() + 1));
+  EXPECT_EQ(kExpectedText.size(), kExpectedLength * 4);
+}
+
 // Sealing then unfolding gives the target back, under any table; and what
 // is stored is never the target itself. The tables are shuffled from fixed
 // seeds, so that a failure comes back the same.

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t kTableRowLength = 8;
 constexpr std::size_t kTextRowLength = 11;
+// The section of the block (util/puzzle_data.h): its name says nothing of
+// what it holds, and short enough for a PE section header's eight bytes.
+constexpr std::string_view kBlockSection = ".fixed";
 
 std::string cpp_string_literal(std::string_view text) {
   std::string out = "\"";
@@ -35,7 +38,7 @@ std::string cpp_string_literal(std::string_view text) {
 std::string table_rows(std::span<const std::uint8_t, 64> table) {
   std::string out;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    out += i % kTableRowLength == 0 ? "    " : " ";
+    out += i % kTableRowLength == 0 ? "        " : " ";
     out += std::to_string(table[i]) + ',';
     if (i % kTableRowLength == kTableRowLength - 1) out += '\n';
   }
@@ -47,8 +50,8 @@ std::string text_rows(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < chars.size(); i += kTextRowLength) {
     std::u32string_view row = std::u32string_view(chars).substr(i, kTextRowLength);
-    out += "    " + cpp_string_literal(encode_utf8(row));
-    out += i + kTextRowLength < chars.size() ? "\n" : ";\n";
+    out += "        " + cpp_string_literal(encode_utf8(row));
+    out += i + kTextRowLength < chars.size() ? "\n" : ",\n";
   }
   return out;
 }
@@ -86,8 +89,20 @@ std::string puzzle_data_source(std::string_view seed, std::int32_t iterations,
          "\n"
          "extern constexpr std::string_view kSeedText = " + cpp_string_literal(seed) + ";\n" +
          "extern constexpr std::int32_t kIterationCount = " + std::to_string(iterations) + ";\n" +
-         "extern constexpr std::array<std::uint8_t, 64> kRemapTable = {\n" + table_rows(table) + "};\n" +
-         "extern constexpr std::string_view kExpectedText =\n" + text_rows(expected_text) +
+         "\n"
+         "namespace {\n"
+         "\n"
+         "[[gnu::section(\"" + std::string(kBlockSection) + "\")]] constexpr SealedBlock kSealedBlock = {\n"
+         "    .opening = kBlockOpening,\n"
+         "    .remap_table = {\n" + table_rows(table) + "    },\n" +
+         "    .expected_text =\n" + text_rows(expected_text) + "    .closing = kBlockClosing,\n"
+         "};\n"
+         "\n"
+         "}  // namespace\n"
+         "\n"
+         "constexpr const std::array<std::uint8_t, 64>& kRemapTable = kSealedBlock.remap_table;\n"
+         "extern constexpr std::string_view kExpectedText{kSealedBlock.expected_text,\n"
+         "                                                sizeof kSealedBlock.expected_text - 1};\n"
          "\n"
          "}  // namespace flagcheck\n";
 }
