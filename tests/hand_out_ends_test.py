@@ -60,7 +60,7 @@ def closed_terminal(tree: Path, answer_file: Path, scratch: Path, answer: str) -
     if pid == 0:
         os.execv(tree / "tools" / "hand-out",
                  [str(tree / "tools" / "hand-out"), "--targets", "linux-x86_64", str(answer_file), str(out)])
-    read_until(master, b"linux-x86_64: build with the answer")
+    read_until(master, b"linux-x86_64: check with the answer")
     os.close(master)
     _, status = os.waitpid(pid, 0)
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) == 0:

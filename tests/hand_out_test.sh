@@ -227,7 +227,7 @@ interrupt_when() {
 }
 answers=''
 interrupt_when '' 0.5 -- -second.txt
-for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: build with the answer' "$after" -- -second.txt; done
+for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: [a-z]* with the answer' "$after" -- -second.txt; done
 # Writing OUT_DIR runs many short programs, one of which a Ctrl-C is likely
 # to meet.
 for after in 0 0 0; do interrupt_when ' write out$' "$after" -- -second.txt; done
@@ -239,7 +239,7 @@ for after in 0 0; do interrupt_when 'write the list of answers$' "$after" --team
 # --- Killed outright in a step: its copy stays, until the next run.
 "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
 run=$!
-for _ in $(seq 600); do grep -q 'linux-x86_64: build with the answer' out.log && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q 'linux-x86_64: [a-z]* with the answer' out.log && break; sleep 0.1; done
 kill -KILL "$run"
 wait "$run" || true
 left=$(ls -A tmp)
@@ -271,14 +271,15 @@ python3 "$repo/tests/hand_out_ends_test.py" "$repo" -second.txt "$scratch" || fa
 # with an answer of 47 characters and LF.
 mkdir broken
 (cd "$repo" && git ls-files -z | tar --null -T - -cf -) | tar -C broken -xf -
-printf '#!/bin/sh\nexit 1\n' >broken/tests/install_test.sh
+printf '#!/bin/sh\nexit 1\n' >broken/tests/flagcheck_hardening_test.sh
 printf '%s\n' "${answer:0:47}" >lf47.txt
 if broken/tools/hand-out --keep-logs logs lf47.txt out >out.log 2>err; then fail "handed out with a failing test"; fi
 [ ! -e out ] || fail "a failing test still wrote OUT_DIR"
-tail -n 2 err | head -n 1 | grep -qx 'hand-out: step "static: test" failed; failing tests: install' ||
+tail -n 2 err | head -n 1 | grep -qx 'hand-out: step "static: test" failed; failing tests: flagcheck_hardening' ||
   fail "a failing test was not named: $(tail -n 2 err)"
 tail -n 1 err | grep -q 'the logs are in logs$' || fail "the logs' place was not named: $(tail -n 1 err)"
-grep -q 'install' logs/*-static--test.log || fail "--keep-logs kept no log of the failing step: $(ls logs)"
+grep -q '^hand-out: ctest --preset static .*ended with status [1-9]' err || fail "the command that failed was not named"
+grep -q flagcheck_hardening logs/*-static--test.log || fail "--keep-logs kept no log of the failing step: $(ls logs)"
 grep -q "^hand-out: warning: lf47.txt is 47 characters and LF" err || fail "no warning for 47 characters and LF"
 head -n 1 out.log | grep -q '^hand-out: no windows-x86_64: a Windows console cannot type' ||
   fail "the .exe that is not made was not named before the builds: $(head -n 1 out.log)"

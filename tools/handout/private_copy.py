@@ -96,6 +96,34 @@ def one_changed(text: str) -> str:
     return ("b" if text[0] == "a" else "a") + text[1:]
 
 
+def copy_tree(kept_tree: Path, tree: Path) -> None:
+    """The kept tree in another, without its builds."""
+    shutil.copytree(kept_tree, tree, symlinks=True, dirs_exist_ok=True,
+                    ignore=lambda directory, _: ["build"] if Path(directory) == kept_tree else [])
+    # Newer than the lock file, so that the page's build installs nothing.
+    stamp = tree / "web" / "node_modules" / ".package-lock.json"
+    if stamp.exists():
+        os.utime(stamp)
+
+
+def seal(log: Log, kept_tree: Path, tree: Path, answer: Path) -> None:
+    """A tree's puzzle data sealed for the answer in a file."""
+    sealed = tree / "tests" / "data" / "answer.txt"
+    shutil.copyfile(answer, sealed)
+    log.run([kept_tree / "build" / "static" / "flagcheck-seal", sealed, tree / "src" / "util" / "puzzle_data.cpp"],
+            tree)
+
+
+def full_build(log: Log, kept_tree: Path, tree: Path, target: Target) -> None:
+    """A target's files built in a tree against its kept flagcheck_core;
+    the first build configures."""
+    preset = target.preset
+    if not (tree / "build" / preset / "build.ninja").exists():
+        log.run(["cmake", "--preset", preset, "-DBUILD_TESTING=OFF",
+                 f"-DFLAGCHECK_CORE_LIBRARY={kept_tree / 'build' / preset / 'libflagcheck_core.a'}"], tree)
+    log.run(["cmake", "--build", "--preset", preset, "--target", *target.builds()], tree)
+
+
 class PrivateCopy:
     """The run's copy, locked while the run lasts: the answers, the logs,
     the steps' temporary files and the tree that is sealed and built."""
@@ -143,29 +171,13 @@ class PrivateCopy:
         return Inputs(answer, (wrong,))
 
     def copy_tree(self, kept_tree: Path) -> None:
-        """The kept tree in the copy, without its builds."""
-        shutil.copytree(kept_tree, self.tree, symlinks=True, dirs_exist_ok=True,
-                        ignore=lambda directory, _: ["build"] if Path(directory) == kept_tree else [])
-        # Newer than the lock file, so that the page's build installs nothing.
-        stamp = self.tree / "web" / "node_modules" / ".package-lock.json"
-        if stamp.exists():
-            os.utime(stamp)
+        copy_tree(kept_tree, self.tree)
 
     def seal(self, log: Log, kept_tree: Path, answer: Path) -> None:
-        """The copy's puzzle data sealed for the answer in a file."""
-        sealed = self.tree / "tests" / "data" / "answer.txt"
-        shutil.copyfile(answer, sealed)
-        log.run([kept_tree / "build" / "static" / "flagcheck-seal", sealed,
-                 self.tree / "src" / "util" / "puzzle_data.cpp"], self.tree)
+        seal(log, kept_tree, self.tree, answer)
 
     def build(self, log: Log, kept_tree: Path, target: Target) -> None:
-        """A target's files built in the copy, against its kept
-        flagcheck_core; the first build configures."""
-        preset = target.preset
-        if not (self.tree / "build" / preset / "build.ninja").exists():
-            log.run(["cmake", "--preset", preset, "-DBUILD_TESTING=OFF",
-                     f"-DFLAGCHECK_CORE_LIBRARY={kept_tree / 'build' / preset / 'libflagcheck_core.a'}"], self.tree)
-        log.run(["cmake", "--build", "--preset", preset, "--target", *target.builds()], self.tree)
+        full_build(log, kept_tree, self.tree, target)
 
     def remove(self) -> None:
         os.close(self._lock)

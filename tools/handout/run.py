@@ -10,7 +10,7 @@ import shutil
 import time
 from pathlib import Path
 
-from . import answer_rule, command_line, ending, players_note, targets, teams
+from . import answer_rule, command_line, ending, patching, players_note, targets, teams
 from .command_line import SOURCE_DIR, Plan
 from .ending import Ended, say, show, warn
 from .kept import Kept
@@ -174,7 +174,12 @@ class HandOut:
         self.reused = {preset for preset in plan.presets if self.kept.tested(preset)}
         untested = len(plan.presets) - len(self.reused)
         per_puzzle = len(plan.teams) + 2 if plan.teams else len(plan.targets) * 2 + 2
-        self.steps.total = per_puzzle + 3 * untested
+        self.handed_out_presets = list(dict.fromkeys(target.preset for target in plan.targets))
+        unproved = [preset for preset in self.handed_out_presets
+                    if not patching.proof_result(self.kept.path, preset).exists()]
+        self.steps.total = per_puzzle + 3 * untested + len(unproved)
+        # Whether each preset's answers are patched into the kept builds.
+        self.patched: dict[str, bool] = {}
         self.buildinfo = ""
         self.note = ""
 
@@ -184,6 +189,9 @@ class HandOut:
     def one_answer(self, answer: answer_rule.Answer) -> None:
         inputs = self.copy.add_answer("answer", answer.text)
         self.prepare("static")
+        for target in self.plan.targets:
+            self.prepare(target.preset)
+        self.prove_patching()
         self.steps.announce("seal the puzzle data")
         self.copy.copy_tree(self.kept.tree)
         seal_log = Log(self.copy.logs / "seal.log", self.copy.env())
@@ -193,12 +201,42 @@ class HandOut:
             show(shown(self.copy, seal_log.path.read_bytes()).decode("utf-8", "replace"))
             raise Refusal("sealing the puzzle data failed") from None
         checks = self.checks()
+        block = self.block(seal_log)
         for target in self.plan.targets:
-            self.prepare(target.preset)
-            self.steps.run(f"{target.name}: build with the answer",
-                      lambda log, target=target: self.copy.build(log, self.kept.tree, target))
+            self.steps.run(f"{target.name}: {self.verb(target)} with the answer",
+                           lambda log, target=target: self.make(log, target, block))
             self.steps.run(f"{target.name}: check with the answer",
-                      lambda log, target=target: checks.check_target(log, target, inputs))
+                           lambda log, target=target: checks.check_target(log, target, inputs))
+
+    def prove_patching(self) -> None:
+        """Whether each preset's kept builds, patched, are what a full build
+        gives: proved once per kept tree; where not, answers are built."""
+        for preset in self.handed_out_presets:
+            result = patching.proof_result(self.kept.path, preset)
+            if not result.exists():
+                targets = [target for target in self.plan.targets if target.preset == preset]
+                self.steps.run(f"{preset}: prove that patching the sample puzzle gives a full build",
+                               lambda log, preset=preset, targets=targets: patching.prove(
+                                   log, self.kept.path, self.kept.tree, preset, targets) and None)
+            why = result.read_text().strip()
+            self.patched[preset] = why == patching.SAME
+            if not self.patched[preset]:
+                say(f"{preset}: a patched file is not a full build here ({why}); each answer is built in full")
+
+    def block(self, log: Log) -> bytes | None:
+        """The copy's sealed block, where some preset is patched."""
+        return patching.sealed_block(log, self.copy.tree) if any(self.patched.values()) else None
+
+    def verb(self, target: targets.Target) -> str:
+        return "patch" if self.patched[target.preset] else "build"
+
+    def make(self, log: Log, target: targets.Target, block: bytes | None) -> None:
+        """A target's files for the copy's answer: patched, or built."""
+        if self.patched[target.preset]:
+            assert block is not None
+            patching.patch_target(log, self.kept.tree, target, block, self.copy.tree)
+        else:
+            self.copy.build(log, self.kept.tree, target)
 
     def prepare(self, preset: str) -> None:
         self.kept.prepare(self.steps, preset, self.reused)
@@ -212,8 +250,17 @@ class HandOut:
                       for index, own in enumerate(inputs)]
         for preset in self.plan.presets:
             self.prepare(preset)
-        self.steps.run("copy the tree", lambda log: self.copy.copy_tree(self.kept.tree))
+        self.prove_patching()
         checks = self.checks()
+
+        def copy_tree(log: Log) -> None:
+            self.copy.copy_tree(self.kept.tree)
+            # Every team's files run the kept builds' code: their link maps
+            # are checked once.
+            for target in self.plan.targets:
+                checks.no_sealing_code(log, target)
+
+        self.steps.run("copy the tree", copy_tree)
         if any(artifact.built == PAGE for target in self.plan.targets for artifact in target.artifacts):
             checks.page_runner = self.making.page_runner = PageRunner(self.copy)
         start = time.monotonic()
@@ -228,7 +275,8 @@ class HandOut:
         """One team's puzzle: its data sealed, every target built, the files
         staged in the team's folder and checked there."""
         self.copy.seal(log, self.kept.tree, inputs.answer)
-        side_by_side(log, [(target.name, lambda job, target=target: self.copy.build(job, self.kept.tree, target))
+        block = self.block(log)
+        side_by_side(log, [(target.name, lambda job, target=target: self.make(job, target, block))
                            for target in self.plan.targets])
         self.making.staging.mkdir(exist_ok=True)
         staged = self.stage(self.making.staging / team.name)

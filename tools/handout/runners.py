@@ -106,7 +106,10 @@ class Checks:
         return self.copy.tree / "build" / target.preset
 
     def runner(self, target: Target) -> list[str]:
-        return command(target, self.build_dir(target), self.copy.tree / "tools", self.copy.path / "wine")
+        return command(target, self.kept_build(target), self.copy.tree / "tools", self.copy.path / "wine")
+
+    def kept_build(self, target: Target) -> Path:
+        return self.kept_tree / "build" / target.preset
 
     def verdict(self, log: Log, command: list[str], program: Path, typed: Path) -> str:
         if command == PAGE_RUNNER:
@@ -132,8 +135,11 @@ class Checks:
             raise StepFailed(f"{file} holds the answer")
 
     def no_sealing_code(self, log: Log, target: Target) -> None:
-        """A target's link maps in the copy show no sealing code."""
+        """A target's link maps show no sealing code: the copy's where it
+        linked the files, the kept builds' where it patched them."""
         build = self.build_dir(target)
+        if not (build / "flagcheck.map").exists():
+            build = self.kept_build(target)
         maps = [build / "flagcheck.map"]
         if target.runner == "node-wasi":
             maps.append(build / "web" / "flagcheck_page_program.map")
@@ -168,8 +174,8 @@ class Checks:
                           inputs: Inputs) -> None:
         """One team's files of a target, staged in its folder: each on its
         runtime, the page in the browser that the run keeps; Wine's server
-        too stays for the next team."""
-        self.no_sealing_code(log, target)
+        too stays for the next team. (Their link maps are checked once for
+        all teams.)"""
         for artifact in target.artifacts:
             runner = PAGE_RUNNER if artifact.built == PAGE else self.runner(target)
             self.wins_and_loses(log, runner, folder / names[artifact], inputs)
