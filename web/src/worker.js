@@ -1,7 +1,7 @@
 // Runs flagcheck for the page (page.js), off the page's thread, so that the
 // page stays responsive while the program derives its key. The page posts
-// the program and then each console read the player makes; this posts back
-// the program's output and how it ended.
+// the program's bytes (program.js) and then each console read the player
+// makes; this posts back the program's output and how it ended.
 //
 // A read of standard input suspends the program until the player has typed
 // something, as at a terminal, in every browser: the page's build of
@@ -77,47 +77,9 @@ class StdinFd extends Fd {
   }
 }
 
-// Base64 where the browser has no decoder of its own for it
-// (Uint8Array.fromBase64).
-function decodeBase64(text) {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
-// The bytes of a gzip stream, inflated by the browser, read into one
-// buffer of the size that the stream's trailer gives. Firefox took four
-// times as long to inflate it into Response.arrayBuffer(), and longer to
-// compile it streamed into WebAssembly.compileStreaming than all at once.
-async function inflate(gzipped) {
-  const size = new DataView(gzipped.buffer, gzipped.byteOffset, gzipped.length).getUint32(gzipped.length - 4, true);
-  const bytes = new Uint8Array(size);
-  const inflating = new DecompressionStream("gzip");
-  const writer = inflating.writable.getWriter();
-  const reader = inflating.readable.getReader();
-  const read = async () => {
-    for (let length = 0, chunk; !(chunk = await reader.read()).done; length += chunk.value.length) {
-      bytes.set(chunk.value, length);
-    }
-  };
-  await Promise.all([read(), writer.write(gzipped), writer.close()]);
-  return bytes;
-}
-
-// The program as the page carries it, gzipped, in base64 (build.mjs). A
-// browser without DecompressionStream (Safari before 16.4, Firefox before
-// 113) inflates it with fflate, which is bundled but set up only then.
-async function programBytes(programBase64) {
-  const gzipped = Uint8Array.fromBase64?.(programBase64) ?? decodeBase64(programBase64);
-  if (typeof DecompressionStream !== "undefined") return inflate(gzipped);
-  const { gunzipSync } = await import("./inflate.js");
-  return gunzipSync(gzipped);
-}
-
 const stdin = new ConsoleStdin();
 
-async function run(programBase64) {
+async function run(programBytes) {
   // Not transferred: the shim counts the bytes written after this returns.
   const output = (fd) => new ConsoleStdout((bytes) => postMessage({ type: "output", fd, bytes }));
   const shim = new WASI(["flagcheck"], [], [new StdinFd(), output(1), output(2)]);
@@ -136,7 +98,7 @@ async function run(programBase64) {
     unwound = true;
     return wasi.ERRNO_SUCCESS; // dropped as the stack unwinds
   };
-  const { instance } = await WebAssembly.instantiate(await programBytes(programBase64),
+  const { instance } = await WebAssembly.instantiate(programBytes,
                                                     { wasi_snapshot_preview1: { ...shim.wasiImport, fd_read } });
   program = instance.exports;
   shim.inst = instance;
