@@ -50,10 +50,11 @@ if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </s
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const template = await readFile(source("page.html"), "utf8");
 const styles = [...template.matchAll(/<style>(.*?)<\/style>/gs)].map(([, style]) => hash(style));
-// The program gzipped, which the browser inflates as it compiles it
-// (worker.js): the page's parser reads two fifths of the base64 it would
+// The program gzipped, which the page has the browser inflate
+// (program.js): the page's parser reads two fifths of the base64 it would
 // otherwise. Compressed by the pinned fflate rather than by Node's zlib, whose
-// output depends on the zlib that Node was built with; no time in the header.
+// output depends on the zlib that Node was built with (Debian's Node and
+// NodeSource's gave different bytes); no time in the header.
 const program64 = Buffer.from(gzipSync(await readFile(program), { level: 9, mtime: 0 })).toString("base64");
 const html = template
   .replace("@SCRIPT_HASH@", hash(script))
