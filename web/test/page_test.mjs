@@ -1,8 +1,9 @@
 // flagcheck.html in a headless browser, opened from disk as a player opens
 // it: the prompt shows before anything is typed, the answer wins, anything
 // else loses or ends in the error line, keys mean what their letters say on
-// any layout, a paste is typed, the status line says how the run ended, and
-// nothing is ever fetched.
+// any layout, a paste is typed, the status line says how the run ended,
+// nothing is ever fetched, and a browser without the page's native decoders
+// runs it all the same.
 //
 //   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt \
 //   FLAGCHECK_PROGRAM=build/wasm/flagcheck.wasm node --test page_test.mjs
