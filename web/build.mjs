@@ -7,6 +7,7 @@ import { createHash } from "node:crypto";
 import { readFile, rename, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { gzipSync } from "fflate";
 import { failureLine, successLine } from "./driver_texts.mjs";
 
 const [program, out] = process.argv.slice(2);
@@ -49,10 +50,16 @@ if (/<\/script|<!--/i.test(script)) throw new Error("the page's script holds </s
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const template = await readFile(source("page.html"), "utf8");
 const styles = [...template.matchAll(/<style>(.*?)<\/style>/gs)].map(([, style]) => hash(style));
+// The program gzipped, which the page has the browser inflate
+// (program.js): the page's parser reads two fifths of the base64 it would
+// otherwise. Compressed by the pinned fflate rather than by Node's zlib, whose
+// output depends on the zlib that Node was built with (Debian's Node and
+// NodeSource's gave different bytes); no time in the header.
+const program64 = Buffer.from(gzipSync(await readFile(program), { level: 9, mtime: 0 })).toString("base64");
 const html = template
   .replace("@SCRIPT_HASH@", hash(script))
   .replace("@STYLE_HASHES@", styles.join(" "))
-  .replace("@PROGRAM@", (await readFile(program)).toString("base64"))
+  .replace("@PROGRAM@", program64)
   .replace("@SCRIPT@", () => script);
 await writeFile(`${out}.tmp`, html);
 await rename(`${out}.tmp`, out);

@@ -4,6 +4,7 @@
 // (worker.js), made from this page's own text, so nothing is fetched.
 
 import { CTRL_Z } from "./console_input.js";
+import { programBytes } from "./program.js";
 
 const terminal = document.getElementById("terminal");
 const output = document.getElementById("output");
@@ -73,6 +74,12 @@ function end(message) {
   status.focus();
 }
 
+// The program has failed to run: why, in the browser's words.
+function stopped(reason) {
+  show(`flagcheck stopped: ${reason}\n`, "stderr");
+  end("[flagcheck stopped]");
+}
+
 // A worker that the browser, or a site's security policy, does not let
 // start: WebKit refuses it at once, Chromium and Firefox later, with an error
 // event whose message is empty.
@@ -106,14 +113,15 @@ if (worker) {
         end(endedWith(data.code));
         break;
       case "crash":
-        show(`flagcheck stopped: ${data.message}\n`, "stderr");
-        end("[flagcheck stopped]");
+        stopped(data.message);
         break;
     }
   };
   // An error in the worker's own script has a message.
   worker.onerror = (event) => cannotStart(event.message);
-  worker.postMessage({ type: "start", program: document.getElementById("program").textContent });
+  programBytes(document.getElementById("program").textContent).then(
+    (program) => worker.postMessage({ type: "start", program }, [program.buffer]),
+    (error) => stopped(String(error)));
   line.focus();
 }
 

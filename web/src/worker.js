@@ -1,7 +1,7 @@
 // Runs flagcheck for the page (page.js), off the page's thread, so that the
 // page stays responsive while the program derives its key. The page posts
-// the program and then each console read the player makes; this posts back
-// the program's output and how it ended.
+// the program's bytes (program.js) and then each console read the player
+// makes; this posts back the program's output and how it ended.
 //
 // A read of standard input suspends the program until the player has typed
 // something, as at a terminal, in every browser: the page's build of
@@ -77,17 +77,9 @@ class StdinFd extends Fd {
   }
 }
 
-function decodeBase64(text) {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
 const stdin = new ConsoleStdin();
 
-async function run(programBase64) {
-  const module = await WebAssembly.compile(decodeBase64(programBase64));
+async function run(programBytes) {
   // Not transferred: the shim counts the bytes written after this returns.
   const output = (fd) => new ConsoleStdout((bytes) => postMessage({ type: "output", fd, bytes }));
   const shim = new WASI(["flagcheck"], [], [new StdinFd(), output(1), output(2)]);
@@ -106,7 +98,8 @@ async function run(programBase64) {
     unwound = true;
     return wasi.ERRNO_SUCCESS; // dropped as the stack unwinds
   };
-  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: { ...shim.wasiImport, fd_read } });
+  const { instance } = await WebAssembly.instantiate(programBytes,
+                                                    { wasi_snapshot_preview1: { ...shim.wasiImport, fd_read } });
   program = instance.exports;
   shim.inst = instance;
   let code = 0;

@@ -1,8 +1,9 @@
 // flagcheck.html in a headless browser, opened from disk as a player opens
 // it: the prompt shows before anything is typed, the answer wins, anything
 // else loses or ends in the error line, keys mean what their letters say on
-// any layout, a paste is typed, the status line says how the run ended, and
-// nothing is ever fetched.
+// any layout, a paste is typed, the status line says how the run ended,
+// nothing is ever fetched, and a browser without the page's native decoders
+// runs it all the same.
 //
 //   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt \
 //   FLAGCHECK_PROGRAM=build/wasm/flagcheck.wasm node --test page_test.mjs
@@ -13,7 +14,8 @@
 // is the program as a WASI runtime runs it, for what piped input gives.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -405,6 +407,67 @@ describe(`in ${browserName}, as at a terminal`, () => {
     assert.notEqual(await look(), enabled);
     await page.close();
   });
+});
+
+// A copy of the page in dir, as an older browser runs it: a script of its
+// own, allowed by its hash, deletes the named globals from the page and,
+// put before the worker's source, from the worker, and marks the page once
+// it has done so in the worker too.
+function withoutGlobals(dir, names) {
+  const page = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
+  const hide = `() => { ${names.map((name) => `delete ${name};`).join(" ")} }`;
+  const script = `{
+    (${hide})();
+    const PageBlob = Blob;
+    window.Blob = class extends PageBlob {
+      constructor(parts, options) {
+        if (options?.type !== "text/javascript") return super(parts, options);
+        super([${JSON.stringify(`(${hide})();\n`)}, ...parts], options);
+        document.documentElement.dataset.hiddenInWorker = "yes";
+      }
+    };
+  }`;
+  const hash = createHash("sha256").update(script).digest("base64");
+  const copy = page.replace("script-src ", `script-src 'sha256-${hash}' `).replace("<body>", `<body><script>${script}</script>`);
+  assert.notEqual(copy, page);
+  const file = join(dir, `without-${names.join("-")}.html`);
+  writeFileSync(file, copy);
+  return pathToFileURL(file).href;
+}
+
+// Browsers before DecompressionStream (Safari before 16.4, Firefox before
+// 113) had no Uint8Array.fromBase64 either, which most browsers lacked
+// until 2025.
+describe(`in ${browserName}, as an older browser`, () => {
+  let session;
+  let copies;
+  before(async () => {
+    session = await launch();
+    copies = mkdtempSync(join(tmpdir(), "flagcheck-page-"));
+  });
+  after(async () => {
+    await session.close();
+    rmSync(copies, { recursive: true, force: true });
+  });
+
+  for (const names of [["Uint8Array.fromBase64"], ["self.DecompressionStream", "Uint8Array.fromBase64"]]) {
+    test(`without ${names.join(" and ")}, the answer wins and one character changed loses`, async () => {
+      const url = withoutGlobals(copies, names);
+      for (const [typed, verdict, outcome] of [[answer, successLine, "right"], [changed, failureLine, "wrong"]]) {
+        const page = await session.open(url);
+        await waitForOutput(page, prompt);
+        assert.deepEqual(await page.evaluate((names) => ({
+          gone: names.filter((name) => name.split(".").reduce((object, key) => object[key], self) === undefined),
+          inWorker: document.documentElement.dataset.hiddenInWorker,
+        }), names), { gone: names, inWorker: "yes" });
+        await page.type(typed);
+        await page.enter();
+        await assertEnded(page, await ending(page), `${escape(prompt + typed)}\n${emojiLine}${escape(verdict)}`, outcome);
+        assert.deepEqual(page.requests(), []);
+        await page.close();
+      }
+    });
+  }
 });
 
 describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
