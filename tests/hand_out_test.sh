@@ -161,7 +161,7 @@ tarball=${served%% *}
 grep -qx "OpenSSL [0-9.]*, from $tarball, SHA-256 $(sha256sum <"apt/$tarball" | cut -d' ' -f1)" -- -dist/BUILDINFO ||
   fail "BUILDINFO's OpenSSL is not apt's $tarball: $(cat -- -dist/BUILDINFO)"
 grep -q '^build tools: cmake version .*, ninja ' -- -dist/BUILDINFO &&
-  grep -q '^wasm tools: wasm-opt version .*, Node v.*, esbuild .*, @bjorn3/browser_wasi_shim ' -- -dist/BUILDINFO ||
+  grep -q '^wasm tools: wasm-opt version .*, Node v.*, esbuild .*, @bjorn3/browser_wasi_shim .*, fflate ' -- -dist/BUILDINFO ||
   fail "BUILDINFO does not name the tools that shaped the files: $(cat -- -dist/BUILDINFO)"
 
 # --- A puzzle for each team, on every target: one team's answer given, two

@@ -19,7 +19,7 @@ from pathlib import Path
 from .refusal import Refusal
 from .targets import Artifact, Target
 
-PAGE_PACKAGES = ("esbuild", "@bjorn3/browser_wasi_shim")
+PAGE_PACKAGES = ("esbuild", "@bjorn3/browser_wasi_shim", "fflate")
 
 
 def _first_line(argv: list[str]) -> str:
@@ -46,8 +46,8 @@ def buildinfo(source: Path, version: str, targets: list[Target]) -> str:
         lines.append(f"{target.name} compiler: {_first_line([target.compiler, '--version'])}")
     lines.append(f"build tools: {_first_line(['cmake', '--version'])}, ninja {_first_line(['ninja', '--version'])}")
     # The page is also shaped by binaryen's optimiser, and by Node and the
-    # packages that bundle its scripts and stand in for WASI, as
-    # web/package-lock.json pins them.
+    # packages that bundle its scripts, stand in for WASI and compress its
+    # program, as web/package-lock.json pins them.
     if any(target.name == "wasm" for target in targets):
         lock = json.loads((source / "web" / "package-lock.json").read_text())
         packages = ", ".join(f"{name} {lock['packages'][f'node_modules/{name}']['version']}" for name in PAGE_PACKAGES)
