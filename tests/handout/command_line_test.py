@@ -4,11 +4,12 @@ each in one line, leaving every directory as it was. (The answer file's
 and the teams file's own rules have tests of their own.)"""
 
 import os
+import subprocess
 from pathlib import Path
 
 import pytest
 
-from handout import command_line, targets
+from handout import command_line, targets, teams
 from handout.refusal import Refusal
 
 TABLE = targets.load()
@@ -155,3 +156,52 @@ def test_help_names_every_option_and_target() -> None:
     for option in command_line.OPTIONS:
         assert f"{option.name} {option.value}" in text
     assert ", ".join(NAMES) in text
+
+
+@pytest.mark.parametrize(("argv", "said"), REFUSALS, ids=[" ".join(argv) or "nothing" for argv, _ in REFUSALS])
+def test_check_refuses_the_same(scratch: Path, argv: list[str], said: str) -> None:
+    with pytest.raises(Refusal) as without:
+        plan(argv)
+    before = sorted(p.relative_to(scratch) for p in scratch.rglob("*"))
+    with pytest.raises(Refusal) as checked:
+        plan(["--check", *argv])
+    assert str(checked.value).replace(" [--check]", "") == str(without.value).replace(" [--check]", "")
+    assert sorted(p.relative_to(scratch) for p in scratch.rglob("*")) == before
+
+
+def dead_pid() -> int:
+    dead = os.fork()
+    if dead == 0:
+        os._exit(0)
+    os.waitpid(dead, 0)
+    return dead
+
+
+def test_check_draws_nothing_and_leaves_what_a_killed_run_staged(scratch: Path,
+                                                                   monkeypatch: pytest.MonkeyPatch) -> None:
+    dead = dead_pid()
+    Path(f"empty/.hand-out.{dead}/team").mkdir(parents=True)
+    Path(f".hand-out.{dead}.csv").write_text("team,answer\n")
+    before = sorted(p.relative_to(scratch) for p in scratch.rglob("*"))
+    monkeypatch.setattr(teams.secrets, "choice", lambda _: pytest.fail("an answer was drawn"))
+    checked = plan(["--check", "--teams", "teams.txt", "--answers-out", "a.csv", "empty"])
+    assert checked is not None and [team.answer for team in checked.teams] == ["", ""]
+    assert sorted(p.relative_to(scratch) for p in scratch.rglob("*")) == before
+    # A given answer is still checked against the others.
+    Path("same.txt").write_text(f"alpha\t{ANSWER}\nbeta\ngamma\t{ANSWER}\n")
+    with pytest.raises(Refusal, match="same.txt line 3 has line 1's answer"):
+        plan(["--check", "--teams", "same.txt", "--answers-out", "a.csv", "empty"])
+
+
+def test_check_says_all_is_well_in_one_line_and_makes_nothing(scratch: Path) -> None:
+    before = sorted(p.relative_to(scratch) for p in scratch.rglob("*"))
+    tool = Path(__file__).resolve().parents[2] / "tools" / "hand-out"
+    for argv in (["answer.txt", "out"], ["--teams", "teams.txt", "--answers-out", "a.csv", "out"]):
+        done = subprocess.run([tool, "--check", "--targets", "linux-x86_64", *argv], capture_output=True, text=True,
+                              check=False)
+        assert (done.returncode, done.stderr) == (0, "")
+        assert done.stdout.startswith("hand-out: all is well: ") and done.stdout.count("\n") == 1
+        assert "linux-x86_64" in done.stdout and ANSWER not in done.stdout
+    refused = subprocess.run([tool, "--check", "answer.txt", "-used"], capture_output=True, text=True, check=False)
+    assert (refused.returncode, refused.stdout, refused.stderr.count("\n")) == (1, "", 1)
+    assert sorted(p.relative_to(scratch) for p in scratch.rglob("*")) == before

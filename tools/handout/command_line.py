@@ -32,7 +32,8 @@ STAGING = re.compile(r"\.hand-out\.([0-9]+)(\.csv)?")
 
 @dataclass(frozen=True)
 class Option:
-    """An option of the command line, with its value's name and its help."""
+    """An option of the command line, with its value's name (none for a
+    flag) and its help."""
 
     name: str
     value: str
@@ -66,25 +67,34 @@ after (default: flagcheck)"""),
 target whose tools are installed"""),
     Option("--keep-logs", "DIR", """keep the run's logs in DIR (empty or new), the answer
 masked in them"""),
+    Option("--check", "", """make every check made before the long work, say in one
+line that all is well or what is wrong, and stop:
+nothing is drawn, made or removed"""),
 )
 _BY_NAME = {option.name: option for option in OPTIONS}
+
+
+def _shown(option: Option) -> str:
+    return f"{option.name} {option.value}" if option.value else option.name
+
+
 USAGE = "usage: tools/hand-out " + " ".join(
-    f"[{option.name} {option.value}]" for option in OPTIONS if option.mode == "both") + " ANSWER_FILE [OUT_DIR]"
+    f"[{_shown(option)}]" for option in OPTIONS if option.mode == "both") + " ANSWER_FILE [OUT_DIR]"
 TEAMS_USAGE = "tools/hand-out " + " ".join(
-    f"[{o.name} {o.value}]" if o.optional or o.mode == "both" else f"{o.name} {o.value}" for o in OPTIONS
+    f"[{_shown(o)}]" if o.optional or o.mode == "both" else _shown(o) for o in OPTIONS if o.mode != "whose"
 ) + " [OUT_DIR]"
 
 
 def help_text(target_names: list[str]) -> str:
     def described(option: Option) -> str:
-        head = f"  {option.name} {option.value}"
+        head = f"  {_shown(option)}"
         lines = option.help.replace("{targets}", ", ".join(target_names)).splitlines()
         if len(head) > 18:
             return f"{head}  {lines[0]}\n" + "".join(f"{'':19}{line}\n" for line in lines[1:])
         return f"{head:<19}{lines[0]}\n" + "".join(f"{'':19}{line}\n" for line in lines[1:])
 
-    order = [_BY_NAME[name] for name in ("--name", "--targets", "--keep-logs", "--teams", "--answers-out",
-                                         "--flag-format")]
+    order = [option for option in OPTIONS if option.mode == "both"] + [
+        option for option in OPTIONS if option.mode != "both"]
     return f"""{USAGE}
        {TEAMS_USAGE}
 
@@ -117,6 +127,11 @@ class Request:
     def get(self, option: str) -> str | None:
         return self.values.get(option)
 
+    @property
+    def checking(self) -> bool:
+        """--check: every check, and nothing drawn, made or removed."""
+        return "--check" in self.values
+
 
 def read_command_line(argv: list[str], target_names: list[str]) -> Request | None:
     """The request, or None for --help. A name may start with "-": only
@@ -130,7 +145,11 @@ def read_command_line(argv: list[str], target_names: list[str]) -> Request | Non
             operands.extend(arguments)
             break
         name, equals, value = argument.partition("=")
-        if name in _BY_NAME and (equals or argument == name):
+        if name in _BY_NAME and not _BY_NAME[name].value:
+            if equals:
+                raise Refusal(f"{name} takes no value; {USAGE}")
+            request.values[name] = ""
+        elif name in _BY_NAME and (equals or argument == name):
             if not equals:
                 value = next(arguments, None)  # type: ignore[assignment]
                 if value is None:
@@ -209,16 +228,23 @@ class Plan:
         return self.request.get("--name") or "flagcheck"
 
 
-def remove_dead_staging(directory: Path) -> None:
+def dead_staging(directory: Path) -> list[Path]:
     """What a killed run staged in a directory, named after its process,
     which is gone: its files would otherwise stay, hidden, for good."""
-    for left in directory.glob(".hand-out.*"):
+    dead = []
+    for left in sorted(directory.glob(".hand-out.*")):
         found = STAGING.fullmatch(left.name)
         if found and not _alive(int(found.group(1))):
-            if left.is_dir() and not left.is_symlink():
-                shutil.rmtree(left, ignore_errors=True)
-            else:
-                left.unlink(missing_ok=True)
+            dead.append(left)
+    return dead
+
+
+def remove_dead_staging(directory: Path) -> None:
+    for left in dead_staging(directory):
+        if left.is_dir() and not left.is_symlink():
+            shutil.rmtree(left, ignore_errors=True)
+        else:
+            left.unlink(missing_ok=True)
 
 
 def _alive(pid: int) -> bool:
@@ -231,16 +257,19 @@ def _alive(pid: int) -> bool:
     return True
 
 
-def check_new_dir(name: str) -> None:
-    """A directory to write to that is empty or can be made."""
+def check_new_dir(name: str, tidy: bool = True) -> None:
+    """A directory to write to that is empty or can be made. What a killed
+    run staged there is removed (tidy), or else taken as gone."""
     path = Path(name)
     if path.exists() or path.is_symlink():
         if not path.is_dir():
             raise Refusal(f"{name} is not a directory")
         if not os.access(path, os.R_OK | os.X_OK):
             raise Refusal(f"cannot read the directory {name}")
-        remove_dead_staging(path)
-        held = next(iter(sorted(os.listdir(path))), None)
+        dead = {left.name for left in dead_staging(path)}
+        if tidy:
+            remove_dead_staging(path)
+        held = next(iter(sorted(set(os.listdir(path)) - dead)), None)
         if held is not None:
             raise Refusal(f"{name} is not empty (it holds {held}): give an empty or new directory, so that "
                           "nothing of an earlier run is mixed in")
@@ -260,9 +289,9 @@ def _inside(path: str, directory: str) -> bool:
     return os.path.realpath(path).startswith(os.path.realpath(directory) + os.sep)
 
 
-def check_answers_out(name: str, out: str) -> None:
+def check_answers_out(name: str, out: str, tidy: bool = True) -> None:
     """--answers-out's CSV: a new file, and not one that is handed out. What
-    a killed run left beside it, the list it was writing, goes first."""
+    a killed run left beside it, the list it was writing, goes (tidy)."""
     if _inside(name, out):
         raise Refusal(f"--answers-out {name} is inside OUT_DIR: the answers must not be handed out")
     if os.path.lexists(name):
@@ -272,7 +301,8 @@ def check_answers_out(name: str, out: str) -> None:
         raise Refusal(f"cannot make {name}: {parent} is not a directory")
     if not os.access(parent, os.W_OK):
         raise Refusal(f"cannot make {name}: cannot write to {parent}")
-    remove_dead_staging(parent)
+    if tidy:
+        remove_dead_staging(parent)
 
 
 def check_buildable(what: str, path: Path) -> None:
@@ -367,16 +397,17 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     answer = None
     team_list: list[teams.Team] = []
     if request.get("--teams") is not None:
-        team_list = teams.read_teams(request.values["--teams"], request.get("--flag-format"))
+        team_list = teams.read_teams(request.values["--teams"], request.get("--flag-format"),
+                                     draw=not request.checking)
         typed = 48
-        check_answers_out(request.values["--answers-out"], request.out)
+        check_answers_out(request.values["--answers-out"], request.out, tidy=not request.checking)
     else:
         answer = answer_rule.read_answer_file(request.answer)
         typed = answer.typed
-    check_new_dir(request.out)
+    check_new_dir(request.out, tidy=not request.checking)
     keep_logs = request.get("--keep-logs")
     if keep_logs is not None:
-        check_new_dir(keep_logs)
+        check_new_dir(keep_logs, tidy=not request.checking)
         if os.path.realpath(keep_logs) == os.path.realpath(request.out):
             raise Refusal(f"--keep-logs {keep_logs} is OUT_DIR: the logs must not be handed out")
     tmp_root = check_tmpdir()

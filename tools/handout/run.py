@@ -95,6 +95,15 @@ def interrupted_line(request: command_line.Request | None) -> str:
     return f"interrupted; nothing was written{where}"
 
 
+def all_is_well(plan: Plan) -> str:
+    """--check's one line: what a run would make, and where."""
+    what = ", ".join(target.name for target in plan.targets)
+    if plan.teams:
+        what += f" for {len(plan.teams)} team{'s' if len(plan.teams) != 1 else ''}"
+    skipped = f" ({'; '.join(plan.skipped)})" if plan.skipped else ""
+    return f"all is well: tools/hand-out without --check would hand out {what} to {plan.request.out}{skipped}"
+
+
 def first_error(lines: list[bytes]) -> list[bytes]:
     """Ninja's line for the first command that failed, with the compiler's or
     linker's message after it, which a log's tail can miss."""
@@ -341,6 +350,9 @@ def main(argv: list[str]) -> int:
             show(command_line.help_text(names), fd=1)
             return 0
         plan = command_line.check(request, table)
+        if request.checking:
+            say(all_is_well(plan))
+            return 0
         making = Making(plan)
         making.start()
         remove_left_copies(plan.tmp_root)

@@ -182,15 +182,18 @@ def _draw(fmt: str) -> str:
 def _check_answers_apart(file: str, teams: list[Team]) -> None:
     line_of: dict[str, int] = {}
     for team in teams:
+        if not team.answer:
+            continue  # none drawn yet
         first = line_of.setdefault(team.answer, team.line)
         if first != team.line:
             raise Refusal(f"{file} line {team.line} has line {first}'s answer: each team needs its own")
 
 
-def read_teams(name: str, flag_format: str | None) -> list[Team]:
+def read_teams(name: str, flag_format: str | None, draw: bool = True) -> list[Team]:
     """The teams of the teams file called name, each with the answer it
-    gives or one drawn from flag_format (DEFAULT_FORMAT if None); or the
-    refusal, in one line that names the line."""
+    gives or one drawn from flag_format (DEFAULT_FORMAT if None; without
+    draw, none is drawn and the answer is empty); or the refusal, in one
+    line that names the line."""
     data = _read(name)
     if flag_format is not None:
         check_format(flag_format)
@@ -200,7 +203,8 @@ def read_teams(name: str, flag_format: str | None) -> list[Team]:
     _check_names_apart(name, [(number, team_name) for number, team_name, _ in entries])
     fmt = DEFAULT_FORMAT if flag_format is None else flag_format
     teams = [
-        Team(team_name, _draw(fmt) if given is None else given, number) for number, team_name, given in entries
+        Team(team_name, given if given is not None else _draw(fmt) if draw else "", number)
+        for number, team_name, given in entries
     ]
     _check_answers_apart(name, teams)
     return teams
