@@ -14,7 +14,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import answer_rule, kept, teams
+from . import answer_rule, kept, note, teams
 from .refusal import Refusal
 from .targets import Target
 
@@ -67,6 +67,8 @@ after (default: flagcheck)"""),
 target whose tools are installed"""),
     Option("--keep-logs", "DIR", """keep the run's logs in DIR (empty or new), the answer
 masked in them"""),
+    Option("--note", "FILE", f"""the author's words for the players (UTF-8, up to
+{note.LONGEST // 1024} KiB, no answer), at the top of README.txt"""),
     Option("--check", "", """make every check made before the long work, say in one
 line that all is well or what is wrong, and stop:
 nothing is drawn, made or removed"""),
@@ -181,8 +183,9 @@ def read_command_line(argv: list[str], target_names: list[str]) -> Request | Non
         raise Refusal(f"ANSWER_FILE is an empty name; {USAGE}")
     if not request.out:
         raise Refusal(f"OUT_DIR is an empty name; {USAGE}")
-    if request.get("--keep-logs") == "":
-        raise Refusal(f"--keep-logs is an empty name; {USAGE}")
+    for option in ("--keep-logs", "--note"):
+        if request.get(option) == "":
+            raise Refusal(f"{option} is an empty name; {USAGE}")
     return request
 
 
@@ -222,6 +225,7 @@ class Plan:
     presets: list[str]
     tmp_root: Path
     version: str
+    note: str | None = None
 
     @property
     def puzzle_name(self) -> str:
@@ -404,6 +408,11 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     else:
         answer = answer_rule.read_answer_file(request.answer)
         typed = answer.typed
+    note_text = None
+    if request.get("--note") is not None:
+        answers = [("the answer", answer.text)] if answer else [
+            (f"team {team.name}'s answer", team.answer) for team in team_list]
+        note_text = note.read_note(request.values["--note"], answers)
     check_new_dir(request.out, tidy=not request.checking)
     keep_logs = request.get("--keep-logs")
     if keep_logs is not None:
@@ -417,4 +426,4 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     # The sealing tool comes from the x86-64 build, whether or not that
     # binary is handed out.
     presets = list(dict.fromkeys(["static", *(target.preset for target in targets)]))
-    return Plan(request, answer, team_list, typed, targets, skipped, presets, tmp_root, version)
+    return Plan(request, answer, team_list, typed, targets, skipped, presets, tmp_root, version, note_text)

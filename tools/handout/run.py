@@ -10,7 +10,7 @@ import shutil
 import time
 from pathlib import Path
 
-from . import answer_rule, command_line, ending, patching, players_note, targets, teams
+from . import answer_rule, command_line, ending, note, patching, players_note, targets, teams
 from .command_line import SOURCE_DIR, Plan
 from .ending import Ended, say, show, warn
 from .kept import Kept
@@ -295,8 +295,9 @@ class HandOut:
     def stage(self, folder: Path):  # type: ignore[no-untyped-def]
         if not self.buildinfo:
             self.buildinfo = buildinfo(SOURCE_DIR, self.plan.version, self.plan.targets)
-            self.note = players_note.players_note(self.note_template, self.plan.puzzle_name, self.plan.version,
-                                                  self.plan.typed, self.table, self.plan.targets)
+            self.note = note.with_note(self.plan.note, players_note.players_note(
+                self.note_template, self.plan.puzzle_name, self.plan.version, self.plan.typed, self.table,
+                self.plan.targets))
         return stage_files(folder, self.copy.tree / "build", self.plan.targets, self.plan.puzzle_name,
                            self.plan.version, self.buildinfo, self.note)
 
@@ -340,7 +341,7 @@ def main(argv: list[str]) -> int:
     ending.catch_signals()
     table = targets.load()
     names = [target.name for target in table]
-    note = players_note.TEMPLATE.read_text(encoding="utf-8")
+    note_template = players_note.TEMPLATE.read_text(encoding="utf-8")
     request = None
     making = None
     status, interrupted = 1, False
@@ -356,7 +357,7 @@ def main(argv: list[str]) -> int:
         making = Making(plan)
         making.start()
         remove_left_copies(plan.tmp_root)
-        work = HandOut(plan, making, table, note)
+        work = HandOut(plan, making, table, note_template)
         if plan.typed != 48:
             warn(f"warning: {request.answer} is 47 characters and LF; in a Windows console Enter sends CR LF, "
                  "so players there cannot type it")

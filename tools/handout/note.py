@@ -1,0 +1,75 @@
+"""--note FILE: the author's words for the players, placed at the top of
+README.txt above the tool's own note. Checked before the long work: UTF-8,
+at most LONGEST bytes, no control character but a tab and line ends (a byte
+order mark first and a CR before each LF taken as the teams file takes
+them), and no run of mask.RUN characters of any answer, which a note must
+never give away."""
+
+from __future__ import annotations
+
+import os
+import stat
+import unicodedata
+from collections.abc import Sequence
+
+from .answer_rule import BYTE_ORDER_MARK, cannot_read, not_regular
+from .mask import RUN
+from .refusal import Refusal
+
+LONGEST = 4096
+ALLOWED_CONTROLS = "\t\n"
+
+
+def _read(name: str) -> bytes:
+    try:
+        # Not blocking: a FIFO, refused below, would wait for a writer.
+        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK)
+    except OSError as error:
+        raise cannot_read(name, error) from None
+    try:
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            raise not_regular(name)
+        with open(descriptor, "rb", closefd=False) as file:
+            return file.read(LONGEST + len(BYTE_ORDER_MARK) + 1)
+    except OSError as error:
+        raise cannot_read(name, error) from None
+    finally:
+        os.close(descriptor)
+
+
+def _where(text: str, at: int) -> str:
+    return f"line {text.count(chr(10), 0, at) + 1}"
+
+
+def _run_of(answer: str, text: str) -> bool:
+    return any(answer[start:start + RUN] in text for start in range(len(answer) - RUN + 1))
+
+
+def read_note(name: str, answers: Sequence[tuple[str, str]]) -> str:
+    """The note's text, with LF line ends and one at its end; answers are
+    (whose, answer), whose as the refusal names it ("the answer", "team
+    NAME's answer"). Refuses in one line naming the file."""
+    what = f"--note {name}"
+    data = _read(name).removeprefix(BYTE_ORDER_MARK)
+    if len(data) > LONGEST:
+        raise Refusal(f"{what} has more than {LONGEST} bytes; a note is at most {LONGEST // 1024} KiB")
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise Refusal(f"{what} is not UTF-8 (byte {error.start + 1})") from None
+    text = text.replace("\r\n", "\n")
+    for at, character in enumerate(text):
+        if unicodedata.category(character) in ("Cc", "Zl", "Zp") and character not in ALLOWED_CONTROLS:
+            raise Refusal(f"{what} has the control character U+{ord(character):04X} on {_where(text, at)}; "
+                          "a note may hold tabs and line ends, no other")
+    if not text.strip():
+        raise Refusal(f"{what} is empty")
+    for whose, answer in answers:
+        if answer and _run_of(answer, text):
+            raise Refusal(f"{what} holds {RUN} characters in a row of {whose}: a note must give no answer away")
+    return text.rstrip("\n") + "\n"
+
+
+def with_note(note: str | None, players_note: str) -> str:
+    """README.txt: the author's note, a blank line, then the tool's."""
+    return players_note if note is None else f"{note}\n{players_note}"
