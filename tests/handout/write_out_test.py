@@ -21,7 +21,7 @@ def test_a_folder_holds_the_files_their_sums_and_what_they_were_built_from(tmp_p
         (tmp_path / "build" / wasm.preset).mkdir(parents=True, exist_ok=True)
         (tmp_path / "build" / wasm.preset / artifact.built).write_text(artifact.built)
     staged = write_out.stage_files(tmp_path / "out", tmp_path / "build", [wasm], "pz", "1.2.3", "built from\n",
-                                   "a note\n")
+                                   "a note\n", "Équipe 1")
     folder = staged.folder
     assert sorted(os.listdir(folder)) == sorted(staged.files())
     sums = {name: digest for digest, name in (line.split("  ") for line in (folder / "SHA256SUMS").read_text()
@@ -29,7 +29,8 @@ def test_a_folder_holds_the_files_their_sums_and_what_they_were_built_from(tmp_p
     assert sorted(sums) == sorted(name for name in staged.files() if name != "SHA256SUMS")
     for name, digest in sums.items():
         assert hashlib.sha256((folder / name).read_bytes()).hexdigest() == digest
-    assert (folder / "BUILDINFO").read_text().startswith("built from\nartifacts (SHA-256, name):\n")
+    assert (folder / "BUILDINFO").read_text(encoding="utf-8").startswith(
+        "built from\nteam Équipe 1\nartifacts (SHA-256, name):\n")
     assert (folder / "README.txt").read_text() == "a note\n"
 
 

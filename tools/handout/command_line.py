@@ -38,8 +38,8 @@ class Option:
     name: str
     value: str
     help: str
-    # "both", or "teams" for --teams' own, which are required there unless
-    # optional is set.
+    # "both", "teams" for --teams' own, which are required there unless
+    # optional is set, or "whose" for --whose, which takes no other.
     mode: str = "both"
     optional: bool = False
 
@@ -69,6 +69,10 @@ target whose tools are installed"""),
 masked in them"""),
     Option("--note", "FILE", f"""the author's words for the players (UTF-8, up to
 {note.LONGEST // 1024} KiB, no answer), at the top of README.txt"""),
+    Option("--whose", "FILE", """say which team of CSV, a list of answers as
+--answers-out writes it, a file handed out belongs to,
+read from its sealed data (status 0), or that it
+belongs to none (status 1); makes nothing""", "whose"),
     Option("--check", "", """make every check made before the long work, say in one
 line that all is well or what is wrong, and stop:
 nothing is drawn, made or removed"""),
@@ -85,6 +89,7 @@ USAGE = "usage: tools/hand-out " + " ".join(
 TEAMS_USAGE = "tools/hand-out " + " ".join(
     f"[{_shown(o)}]" if o.optional or o.mode == "both" else _shown(o) for o in OPTIONS if o.mode != "whose"
 ) + " [OUT_DIR]"
+WHOSE_USAGE = "tools/hand-out --whose FILE CSV"
 
 
 def help_text(target_names: list[str]) -> str:
@@ -99,6 +104,7 @@ def help_text(target_names: list[str]) -> str:
         option for option in OPTIONS if option.mode != "both"]
     return f"""{USAGE}
        {TEAMS_USAGE}
+       {WHOSE_USAGE}
 
 Seals the puzzle for the answer in ANSWER_FILE (48 printable ASCII
 characters, with or without a line end after them), builds flagcheck for
@@ -124,6 +130,8 @@ class Request:
 
     answer: str = ""
     out: str = DEFAULT_OUT
+    # --whose' list of answers.
+    answers: str = ""
     values: dict[str, str] = field(default_factory=dict)
 
     def get(self, option: str) -> str | None:
@@ -164,6 +172,14 @@ def read_command_line(argv: list[str], target_names: list[str]) -> Request | Non
     for target in (request.get("--targets") or "").replace(",", " ").split():
         if target not in target_names:
             raise Refusal(f"no target {target}; the targets are {', '.join(target_names)}")
+    if "--whose" in request.values:
+        others = [name for name in request.values if name != "--whose"]
+        if others or len(operands) != 1:
+            raise Refusal(f"usage: {WHOSE_USAGE}" + (f"; --whose takes no {others[0]}" if others else ""))
+        request.answers = operands[0]
+        if not request.values["--whose"] or not request.answers:
+            raise Refusal(f"--whose takes a file and a list of answers, not an empty name; usage: {WHOSE_USAGE}")
+        return request
     if "--teams" in request.values:
         _teams_operands(request, operands)
     else:

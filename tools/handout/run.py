@@ -10,7 +10,7 @@ import shutil
 import time
 from pathlib import Path
 
-from . import answer_rule, command_line, ending, note, patching, players_note, targets, teams
+from . import answer_rule, command_line, ending, note, patching, players_note, targets, teams, whose
 from .command_line import SOURCE_DIR, Plan
 from .ending import Ended, say, show, warn
 from .kept import Kept
@@ -93,6 +93,16 @@ def interrupted_line(request: command_line.Request | None) -> str:
     if request and request.get("--answers-out"):
         where += f" or {request.values['--answers-out']}"
     return f"interrupted; nothing was written{where}"
+
+
+def tell_whose(file: str, answers: str) -> int:
+    """--whose: which team of the list of answers a file is; 1 for none."""
+    team = whose.whose(file, answers)
+    if team is None:
+        show(f"{file} is no team's of {answers}\n", fd=1)
+        return 1
+    show(f"{file} is {team}'s\n", fd=1)
+    return 0
 
 
 def all_is_well(plan: Plan) -> str:
@@ -288,18 +298,18 @@ class HandOut:
         side_by_side(log, [(target.name, lambda job, target=target: self.make(job, target, block))
                            for target in self.plan.targets])
         self.making.staging.mkdir(exist_ok=True)
-        staged = self.stage(self.making.staging / team.name)
+        staged = self.stage(self.making.staging / team.name, team.name)
         side_by_side(log, [(target.name, lambda job, target=target: checks.check_team_target(
             job, target, staged.folder, staged.names, inputs)) for target in self.plan.targets])
 
-    def stage(self, folder: Path):  # type: ignore[no-untyped-def]
+    def stage(self, folder: Path, team: str | None = None):  # type: ignore[no-untyped-def]
         if not self.buildinfo:
             self.buildinfo = buildinfo(SOURCE_DIR, self.plan.version, self.plan.targets)
             self.note = note.with_note(self.plan.note, players_note.players_note(
                 self.note_template, self.plan.puzzle_name, self.plan.version, self.plan.typed, self.table,
                 self.plan.targets))
         return stage_files(folder, self.copy.tree / "build", self.plan.targets, self.plan.puzzle_name,
-                           self.plan.version, self.buildinfo, self.note)
+                           self.plan.version, self.buildinfo, self.note, team)
 
     def write_out(self) -> list[str]:
         """Moves what was staged into OUT_DIR; returns the names put there."""
@@ -350,6 +360,8 @@ def main(argv: list[str]) -> int:
         if request is None:
             show(command_line.help_text(names), fd=1)
             return 0
+        if request.get("--whose") is not None:
+            return tell_whose(request.values["--whose"], request.answers)
         plan = command_line.check(request, table)
         if request.checking:
             say(all_is_well(plan))

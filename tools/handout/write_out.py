@@ -72,8 +72,9 @@ class Staged:
 
 
 def stage_files(folder: Path, builds: Path, targets: list[Target], puzzle: str, version: str, buildinfo_text: str,
-                note: str) -> Staged:
-    """Stages in a new folder what players get of the copy's builds."""
+                note: str, team: str | None = None) -> Staged:
+    """Stages in a new folder what players get of the copy's builds; a
+    team's BUILDINFO names the team."""
     folder.mkdir()
     staged = Staged(folder)
     for target in targets:
@@ -83,8 +84,10 @@ def stage_files(folder: Path, builds: Path, targets: list[Target], puzzle: str, 
             shutil.copymode(builds / target.preset / artifact.built, folder / name)
             staged.names[artifact] = name
     artifacts = list(staged.names.values())
-    (folder / "BUILDINFO").write_text(buildinfo_text + "artifacts (SHA-256, name):\n" + _sums(folder, artifacts))
-    (folder / "README.txt").write_text(note)
+    whose = f"team {team}\n" if team is not None else ""
+    (folder / "BUILDINFO").write_text(buildinfo_text + whose + "artifacts (SHA-256, name):\n" + _sums(folder, artifacts),
+                                      encoding="utf-8")
+    (folder / "README.txt").write_text(note, encoding="utf-8")
     (folder / "SHA256SUMS").write_text(_sums(folder, [*artifacts, "README.txt", "BUILDINFO"]))
     return staged
 
