@@ -14,7 +14,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import answer_rule, kept, note, teams
+from . import answer_rule, archive, kept, note, teams
 from .refusal import Refusal
 from .targets import Target
 
@@ -69,6 +69,8 @@ target whose tools are installed"""),
 masked in them"""),
     Option("--note", "FILE", f"""the author's words for the players (UTF-8, up to
 {note.LONGEST // 1024} KiB, no answer), at the top of README.txt"""),
+    Option("--archive", "", """also write each puzzle's folder as a zip beside it,
+OUT_DIR/TEAM.zip (or OUT_DIR/NAME.zip), reproducible"""),
     Option("--whose", "FILE", """say which team of CSV, a list of answers as
 --answers-out writes it, a file handed out belongs to,
 read from its sealed data (status 0), or that it
@@ -325,6 +327,17 @@ def check_answers_out(name: str, out: str, tidy: bool = True) -> None:
         remove_dead_staging(parent)
 
 
+def _check_archives_apart(file: str, team_list: list[teams.Team]) -> None:
+    """With --archive, no team's zip may be another team's folder, as a
+    system that tells no case apart sees names."""
+    folders = {teams.folded(team.name): team for team in team_list}
+    for team in team_list:
+        other = folders.get(teams.folded(team.name + archive.SUFFIX))
+        if other is not None:
+            raise Refusal(f"{file} line {other.line}: the team name {other.name} is line {team.line}'s zip with "
+                          "--archive: give another name")
+
+
 def check_buildable(what: str, path: Path) -> None:
     """The builds run below TMPDIR and the cache, whose paths CMake takes
     as lists: a ';' would split them, and a line end no build tool takes."""
@@ -435,6 +448,8 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
         check_new_dir(keep_logs, tidy=not request.checking)
         if os.path.realpath(keep_logs) == os.path.realpath(request.out):
             raise Refusal(f"--keep-logs {keep_logs} is OUT_DIR: the logs must not be handed out")
+    if request.get("--archive") is not None:
+        _check_archives_apart(request.get("--teams") or "", team_list)
     tmp_root = check_tmpdir()
     check_buildable("the cache", kept.cache_root())
     version = check_tools()

@@ -10,7 +10,7 @@ import shutil
 import time
 from pathlib import Path
 
-from . import answer_rule, command_line, ending, note, patching, players_note, targets, teams, whose
+from . import answer_rule, archive, command_line, ending, note, patching, players_note, targets, teams, whose
 from .command_line import SOURCE_DIR, Plan
 from .ending import Ended, say, show, warn
 from .kept import Kept
@@ -314,22 +314,35 @@ class HandOut:
     def write_out(self) -> list[str]:
         """Moves what was staged into OUT_DIR; returns the names put there."""
         making = self.making
+        archiving = self.plan.request.get("--archive") is not None
         if self.plan.teams:
             csv_text = teams.answers_csv(self.plan.teams)
+            written = [team.name for team in self.plan.teams]
+
             def write(log: Log) -> None:
+                if archiving:
+                    for team in self.plan.teams:
+                        folder = making.staging / team.name
+                        archive.archive(folder, sorted(os.listdir(folder)), team.name,
+                                        making.staging / (team.name + archive.SUFFIX))
+                        written.append(team.name + archive.SUFFIX)
                 sync(making.staging)
                 write_answers(making.answers_staging, csv_text)
 
             self.steps.run("write the list of answers", write)
-            written = [team.name for team in self.plan.teams]
         else:
             staged = []
             def write(log: Log) -> None:
                 staged.append(self.stage(making.staging))
+                if archiving:
+                    zipped = making.staging / (self.plan.puzzle_name + archive.SUFFIX)
+                    archive.archive(making.staging, staged[0].files(), self.plan.puzzle_name, zipped)
                 sync(making.staging)
 
             self.steps.run(f"write {self.plan.request.out}", write)
             written = staged[0].files()
+            if archiving:
+                written.append(self.plan.puzzle_name + archive.SUFFIX)
         for name in written:
             making.placed.append(name)
             os.rename(making.staging / name, making.out / name)

@@ -149,7 +149,7 @@ def _unseen(name: str) -> str | None:
     return None
 
 
-def _folded(name: str) -> str:
+def folded(name: str) -> str:
     """The name as a folder that tells neither case nor the spellings of one
     accented letter apart sees it."""
     return unicodedata.normalize("NFC", name).casefold()
@@ -164,7 +164,7 @@ def _check_names_apart(file: str, names: list[tuple[int, str]]) -> None:
             )
     first_of: dict[str, tuple[int, str]] = {}
     for number, name in names:
-        first_number, first_name = first_of.setdefault(_folded(name), (number, name))
+        first_number, first_name = first_of.setdefault(folded(name), (number, name))
         if first_number == number:
             continue
         if name == first_name:
