@@ -10,6 +10,7 @@ from pathlib import Path
 
 import pytest
 
+from handout import teams
 from handout.refusal import Refusal
 from handout.teams import Team, answers_csv, read_teams
 
@@ -222,3 +223,80 @@ def test_the_list_of_answers() -> None:
         f'Yellow," {ANSWER[1:]}"\n'
         f'Black,"{ANSWER[:47]} "\n'
     )
+
+
+# --keep-answers: an earlier list of answers, each of its teams keeping its
+# answer. Each: the teams file, and the teams read (name, answer; None for
+# one drawn) or the refusal.
+THIRD = "flag{a_third_answer_that_is_forty-eight_chars__}"
+OLD_LIST = f"team,answer\nRed,{ANSWER}\n\"Blue, too\",{OTHER}\n"
+KEEPING = [
+    ("Red\nGreen\n", [("Red", ANSWER), ("Green", None)]),
+    (f"Green\t{THIRD}\nRed\t{ANSWER}\n", [("Green", THIRD), ("Red", ANSWER)]),
+    (f"Red\t{THIRD}\n", "teams.txt line 1 gives team Red another answer than old.csv line 2's: a team keeps its answer"),
+    (f"Green\t{OTHER}\n", "teams.txt line 1 has old.csv line 3's answer, team Blue, too's: each team needs its own"),
+    ("Green\nRED\n", "teams.txt line 2: the team name RED is old.csv line 2's Red but for case or accents' spelling: give it as it is there"),
+]
+
+
+@pytest.mark.parametrize(("text", "expected"), KEEPING, ids=[text for text, _ in KEEPING])
+def test_a_kept_team_keeps_its_answer_and_a_new_one_gets_its_own(tmp_path: Path, text: str,
+                                                                  expected: list | str) -> None:
+    os.chdir(tmp_path)
+    Path("old.csv").write_text(OLD_LIST)
+    Path("teams.txt").write_text(text)
+    kept = teams.read_kept("old.csv")
+    if isinstance(expected, str):
+        with pytest.raises(Refusal) as refusal:
+            read_teams("teams.txt", None, kept=kept)
+        assert str(refusal.value) == expected
+        return
+    read = read_teams("teams.txt", None, kept=kept)
+    assert [team.name for team in read] == [name for name, _ in expected]
+    for team, (_, answer) in zip(read, expected):
+        assert team.answer == answer if answer else team.answer.startswith("flag{") and team.answer not in (ANSWER, OTHER)
+    listed = kept.listed_with(read)
+    assert [team.name for team in listed] == ["Red", "Blue, too", *(n for n, _ in expected if n != "Red")]
+    assert answers_csv(listed).startswith(OLD_LIST)
+
+
+def test_an_answer_an_earlier_team_has_is_never_drawn(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    os.chdir(tmp_path)
+    Path("old.csv").write_text(OLD_LIST)
+    Path("teams.txt").write_text("Green\n")
+    draws = iter([OTHER, ANSWER, THIRD])
+    monkeypatch.setattr(teams, "_draw", lambda _: next(draws))
+    assert read_teams("teams.txt", None, kept=teams.read_kept("old.csv")) == [Team("Green", THIRD, 1)]
+
+
+# Each: an earlier list's bytes, and its refusal (the list is old.csv).
+BAD_OLD_LISTS = [
+    (b"", "old.csv line 1 is not the header team,answer"),
+    (b"name,answer\nRed," + ANSWER.encode() + b"\n", "old.csv line 1 is not the header team,answer"),
+    (b"team,answer\n", "old.csv names no team"),
+    (b"team,answer\nRed," + ANSWER.encode() + b",x\n", "old.csv line 2 has 3 fields; a row is a team and its answer"),
+    (b'team,answer\n"Red"x,' + ANSWER.encode() + b"\n", "old.csv line 2: ',' expected after '\"'"),
+    (b"team,answer\nRed," + ANSWER[:47].encode() + b"\n", f"old.csv line 2's answer has 47 characters; {ANSWER_RULE}"),
+    (b"team,answer\n," + ANSWER.encode() + b"\n", "old.csv line 2 has no team name"),
+    (b"team,answer\na/b," + ANSWER.encode() + b"\n", "old.csv line 2: the team name has '/'"),
+    (b"team,answer\nRed," + ANSWER.encode() + b"\nBlue," + ANSWER.encode() + b"\n",
+     "old.csv line 3 has line 2's answer: each team needs its own"),
+    (b"team,answer\nRed," + ANSWER.encode() + b"\nred," + OTHER.encode() + b"\n",
+     "old.csv line 3: the team name red is line 2's but for case"),
+    (b"team,answer\ncaf\xe9," + ANSWER.encode() + b"\n", "old.csv is not UTF-8"),
+]
+
+
+@pytest.mark.parametrize(("data", "said"), BAD_OLD_LISTS, ids=[repr(data[12:30]) for data, _ in BAD_OLD_LISTS])
+def test_an_earlier_list_is_checked_as_a_teams_file_is(tmp_path: Path, data: bytes, said: str) -> None:
+    (tmp_path / "old.csv").write_bytes(data)
+    os.chdir(tmp_path)
+    with pytest.raises(Refusal) as refusal:
+        teams.read_kept("old.csv")
+    assert str(refusal.value).startswith(said)
+
+
+def test_an_earlier_list_as_the_tool_writes_it_is_read_back(tmp_path: Path) -> None:
+    listed = [Team("Red, too", " " + ANSWER[1:], 2), Team("Vert", OTHER, 3), Team("Équipe", THIRD, 4)]
+    (tmp_path / "old.csv").write_bytes(b"\xef\xbb\xbf" + answers_csv(listed).replace("\n", "\r\n").encode())
+    assert teams.read_kept(str(tmp_path / "old.csv")).teams == listed

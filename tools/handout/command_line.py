@@ -60,6 +60,9 @@ accents' spelling""", "teams"),
     Option("--flag-format", "FORMAT", f"""48 printable ASCII characters, each * of them drawn
 from A-Za-z0-9_ for each team without an answer; at least
 {teams.LEAST_STARS} *s (default: {teams.DEFAULT_FORMAT})""", "teams", optional=True),
+    Option("--keep-answers", "OLD_CSV", """an earlier list of answers: its teams keep their
+answers (and are listed in CSV), a new team gets none
+of them, and only FILE's teams get files""", "teams", optional=True),
     Option("--name", "NAME", """the puzzle's name, which every file handed out is named
 after (default: flagcheck)"""),
     Option("--targets", "LIST", """comma-separated, among: {targets}
@@ -212,8 +215,8 @@ def _teams_operands(request: Request, operands: list[str]) -> None:
         raise Refusal(f"with --teams, the one operand is OUT_DIR; usage: {TEAMS_USAGE}")
     if "--answers-out" not in request.values:
         raise Refusal("--teams needs --answers-out CSV, the list of who gets which answer")
-    for option in ("--teams", "--answers-out"):
-        if not request.values[option]:
+    for option in ("--teams", "--answers-out", "--keep-answers"):
+        if request.values.get(option) == "":
             raise Refusal(f"{option} is an empty name; usage: {TEAMS_USAGE}")
     if request.get("--flag-format") == "":
         raise Refusal(f"--flag-format is empty; usage: {TEAMS_USAGE}")
@@ -244,6 +247,8 @@ class Plan:
     tmp_root: Path
     version: str
     note: str | None = None
+    # --keep-answers' teams, which keep their answers.
+    kept: teams.Kept | None = None
 
     @property
     def puzzle_name(self) -> str:
@@ -429,9 +434,13 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     them: what to hand out, where it goes, then the machine."""
     answer = None
     team_list: list[teams.Team] = []
+    kept_teams = None
     if request.get("--teams") is not None:
+        kept_teams = None
+        if request.get("--keep-answers") is not None:
+            kept_teams = teams.read_kept(request.values["--keep-answers"])
         team_list = teams.read_teams(request.values["--teams"], request.get("--flag-format"),
-                                     draw=not request.checking)
+                                     draw=not request.checking, kept=kept_teams)
         typed = 48
         check_answers_out(request.values["--answers-out"], request.out, tidy=not request.checking)
     else:
@@ -440,7 +449,8 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     note_text = None
     if request.get("--note") is not None:
         answers = [("the answer", answer.text)] if answer else [
-            (f"team {team.name}'s answer", team.answer) for team in team_list]
+            (f"team {team.name}'s answer", team.answer)
+            for team in (kept_teams.listed_with(team_list) if kept_teams else team_list)]
         note_text = note.read_note(request.values["--note"], answers)
     check_new_dir(request.out, tidy=not request.checking)
     keep_logs = request.get("--keep-logs")
@@ -457,4 +467,5 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     # The sealing tool comes from the x86-64 build, whether or not that
     # binary is handed out.
     presets = list(dict.fromkeys(["static", *(target.preset for target in targets)]))
-    return Plan(request, answer, team_list, typed, targets, skipped, presets, tmp_root, version, note_text)
+    return Plan(request, answer, team_list, typed, targets, skipped, presets, tmp_root, version, note_text,
+                kept_teams if request.get("--teams") is not None else None)

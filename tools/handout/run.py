@@ -267,6 +267,14 @@ class HandOut:
         if len(team_list) > 1:
             inputs = [Inputs(own.answer, (*own.others, inputs[(index + 1) % len(inputs)].answer))
                       for index, own in enumerate(inputs)]
+        if self.plan.kept:
+            # A new team's files lose with every earlier team's answer too,
+            # and no file may hold one.
+            kept = {team.name: team for team in self.plan.kept.teams}
+            earlier = [self.copy.add_answer(f"answers/kept.{index}", team.answer).answer
+                       for index, team in enumerate(self.plan.kept.teams)]
+            inputs = [own if team.name in kept else Inputs(own.answer, (*own.others, *earlier))
+                      for team, own in zip(team_list, inputs)]
         for preset in self.plan.presets:
             self.prepare(preset)
         self.prove_patching()
@@ -316,7 +324,8 @@ class HandOut:
         making = self.making
         archiving = self.plan.request.get("--archive") is not None
         if self.plan.teams:
-            csv_text = teams.answers_csv(self.plan.teams)
+            listed = self.plan.kept.listed_with(self.plan.teams) if self.plan.kept else self.plan.teams
+            csv_text = teams.answers_csv(listed)
             written = [team.name for team in self.plan.teams]
 
             def write(log: Log) -> None:

@@ -189,11 +189,13 @@ def _check_answers_apart(file: str, teams: list[Team]) -> None:
             raise Refusal(f"{file} line {team.line} has line {first}'s answer: each team needs its own")
 
 
-def read_teams(name: str, flag_format: str | None, draw: bool = True) -> list[Team]:
+def read_teams(name: str, flag_format: str | None, draw: bool = True,
+               kept: "Kept | None" = None) -> list[Team]:
     """The teams of the teams file called name, each with the answer it
     gives or one drawn from flag_format (DEFAULT_FORMAT if None; without
-    draw, none is drawn and the answer is empty); or the refusal, in one
-    line that names the line."""
+    draw, none is drawn and the answer is empty); a team of kept keeps its
+    answer there, and a new team gets none that kept holds. Or the refusal,
+    in one line that names the line."""
     data = _read(name)
     if flag_format is not None:
         check_format(flag_format)
@@ -202,12 +204,88 @@ def read_teams(name: str, flag_format: str | None, draw: bool = True) -> list[Te
         raise Refusal(f"{name} names no team")
     _check_names_apart(name, [(number, team_name) for number, team_name, _ in entries])
     fmt = DEFAULT_FORMAT if flag_format is None else flag_format
-    teams = [
-        Team(team_name, given if given is not None else _draw(fmt) if draw else "", number)
-        for number, team_name, given in entries
-    ]
+    kept = kept or Kept("", [])
+    old_answers = {team.answer: team for team in kept.teams}
+    teams = []
+    for number, team_name, given in entries:
+        if (old := kept.team(name, number, team_name)) is not None:
+            if given is not None and given != old.answer:
+                raise Refusal(f"{name} line {number} gives team {team_name} another answer than {kept.file} line "
+                              f"{old.line}'s: a team keeps its answer")
+            teams.append(Team(team_name, old.answer, number))
+            continue
+        if given is not None and given in old_answers:
+            raise Refusal(f"{name} line {number} has {kept.file} line {old_answers[given].line}'s answer, team "
+                          f"{old_answers[given].name}'s: each team needs its own")
+        answer = given if given is not None else ""
+        while draw and not answer or answer in old_answers:
+            answer = _draw(fmt)
+        teams.append(Team(team_name, answer, number))
     _check_answers_apart(name, teams)
     return teams
+
+
+@dataclass(frozen=True)
+class Kept:
+    """The teams of an earlier list of answers (--keep-answers), each
+    keeping its answer; line is the list's line."""
+
+    file: str
+    teams: list[Team]
+
+    def team(self, file: str, number: int, name: str) -> Team | None:
+        """The kept team of that name, or None for a new team; refuses a
+        name that is a kept one's but for case or accents."""
+        for team in self.teams:
+            if team.name == name:
+                return team
+            if folded(team.name) == folded(name):
+                raise Refusal(f"{file} line {number}: the team name {name} is {self.file} line {team.line}'s "
+                              f"{team.name} but for case or accents' spelling: give it as it is there")
+        return None
+
+    def listed_with(self, teams: list[Team]) -> list[Team]:
+        """Every kept team, then each new team: the list to write."""
+        names = {team.name for team in self.teams}
+        return [*self.teams, *(team for team in teams if team.name not in names)]
+
+
+def read_kept(name: str) -> Kept:
+    """An earlier list of answers, as answers_csv writes it, checked as a
+    teams file is: its header, its quoting, each name and answer by their
+    rules, no name or answer twice."""
+    data = _read(name).removeprefix(BYTE_ORDER_MARK)
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        raise Refusal(f"{name} is not UTF-8") from None
+    reader = csv.reader(io.StringIO(text, newline=""), strict=True)
+    teams: list[Team] = []
+    try:
+        header = next(reader, None)
+        if header != ["team", "answer"]:
+            raise Refusal(f"{name} line 1 is not the header team,answer")
+        start = reader.line_num + 1
+        for row in reader:
+            number, start = start, reader.line_num + 1
+            if row == []:
+                continue
+            if len(row) != 2:
+                raise Refusal(f"{name} line {number} has {len(row)} fields; a row is a team and its answer")
+            if not row[0]:
+                raise Refusal(f"{name} line {number} has no team name")
+            team_name = _team_name(f"{name} line {number}", row[0].encode("utf-8"))
+            answer = answer_from_bytes(f"{name} line {number}'s answer", row[1].encode("utf-8", "surrogateescape"))
+            if answer.text != row[1]:
+                raise Refusal(f"{name} line {number}'s answer has a line end in it; {ANSWER_RULE}")
+            teams.append(Team(team_name, answer.text, number))
+    except csv.Error as error:
+        raise Refusal(f"{name} line {reader.line_num}: {error}") from None
+    if not teams:
+        raise Refusal(f"{name} names no team")
+    _check_names_apart(name, [(team.line, team.name) for team in teams])
+    _check_answers_apart(name, teams)
+    return Kept(name, teams)
 
 
 def _csv_field(text: str) -> str:
