@@ -248,7 +248,7 @@ class Plan:
     version: str
     note: str | None = None
     # --keep-answers' teams, which keep their answers.
-    kept: teams.Kept | None = None
+    kept: teams.KeptAnswers | None = None
 
     @property
     def puzzle_name(self) -> str:

@@ -190,7 +190,7 @@ def _check_answers_apart(file: str, teams: list[Team]) -> None:
 
 
 def read_teams(name: str, flag_format: str | None, draw: bool = True,
-               kept: "Kept | None" = None) -> list[Team]:
+               kept: "KeptAnswers | None" = None) -> list[Team]:
     """The teams of the teams file called name, each with the answer it
     gives or one drawn from flag_format (DEFAULT_FORMAT if None; without
     draw, none is drawn and the answer is empty); a team of kept keeps its
@@ -204,7 +204,7 @@ def read_teams(name: str, flag_format: str | None, draw: bool = True,
         raise Refusal(f"{name} names no team")
     _check_names_apart(name, [(number, team_name) for number, team_name, _ in entries])
     fmt = DEFAULT_FORMAT if flag_format is None else flag_format
-    kept = kept or Kept("", [])
+    kept = kept or KeptAnswers("", [])
     old_answers = {team.answer: team for team in kept.teams}
     teams = []
     for number, team_name, given in entries:
@@ -226,7 +226,7 @@ def read_teams(name: str, flag_format: str | None, draw: bool = True,
 
 
 @dataclass(frozen=True)
-class Kept:
+class KeptAnswers:
     """The teams of an earlier list of answers (--keep-answers), each
     keeping its answer; line is the list's line."""
 
@@ -250,7 +250,7 @@ class Kept:
         return [*self.teams, *(team for team in teams if team.name not in names)]
 
 
-def read_kept(name: str) -> Kept:
+def read_kept(name: str) -> KeptAnswers:
     """An earlier list of answers, as answers_csv writes it, checked as a
     teams file is: its header, its quoting, each name and answer by their
     rules, no name or answer twice."""
@@ -285,7 +285,7 @@ def read_kept(name: str) -> Kept:
         raise Refusal(f"{name} names no team")
     _check_names_apart(name, [(team.line, team.name) for team in teams])
     _check_answers_apart(name, teams)
-    return Kept(name, teams)
+    return KeptAnswers(name, teams)
 
 
 def _csv_field(text: str) -> str:
