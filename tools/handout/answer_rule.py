@@ -92,6 +92,24 @@ def cannot_read(name: str, error: OSError) -> Refusal:
 def not_regular(name: str) -> Refusal:
     return Refusal(f"{name} is not a regular file")
 
+def read_regular(name: str, most: int = -1) -> bytes:
+    """A regular file's bytes (at most most of them), or the refusal of one
+    that cannot be read or is none; not blocking, so that a FIFO is refused
+    rather than waited on for a writer."""
+    try:
+        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK)
+    except OSError as error:
+        raise cannot_read(name, error) from None
+    try:
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            raise not_regular(name)
+        with open(descriptor, "rb", closefd=False) as file:
+            return file.read(most)
+    except OSError as error:
+        raise cannot_read(name, error) from None
+    finally:
+        os.close(descriptor)
+
 
 def read_answer_file(name: str) -> Answer:
     """The answer in the file called name, as the command line names it."""

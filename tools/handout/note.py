@@ -7,12 +7,10 @@ never give away."""
 
 from __future__ import annotations
 
-import os
-import stat
 import unicodedata
 from collections.abc import Sequence
 
-from .answer_rule import BYTE_ORDER_MARK, cannot_read, not_regular
+from .answer_rule import BYTE_ORDER_MARK, read_regular
 from .mask import RUN
 from .refusal import Refusal
 
@@ -21,20 +19,7 @@ ALLOWED_CONTROLS = "\t\n"
 
 
 def _read(name: str) -> bytes:
-    try:
-        # Not blocking: a FIFO, refused below, would wait for a writer.
-        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK)
-    except OSError as error:
-        raise cannot_read(name, error) from None
-    try:
-        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
-            raise not_regular(name)
-        with open(descriptor, "rb", closefd=False) as file:
-            return file.read(LONGEST + len(BYTE_ORDER_MARK) + 1)
-    except OSError as error:
-        raise cannot_read(name, error) from None
-    finally:
-        os.close(descriptor)
+    return read_regular(name, LONGEST + len(BYTE_ORDER_MARK) + 1)
 
 
 def _where(text: str, at: int) -> str:

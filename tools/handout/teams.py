@@ -8,12 +8,11 @@ import io
 import os
 import re
 import secrets
-import stat
 import string
 import unicodedata
 from dataclasses import dataclass
 
-from .answer_rule import ANSWER_RULE, BYTE_ORDER_MARK, answer_from_bytes, cannot_read, not_regular
+from .answer_rule import ANSWER_RULE, BYTE_ORDER_MARK, answer_from_bytes, read_regular
 from .refusal import Refusal
 
 # Each * of a format is one of 63 characters: 16 of them make two equal
@@ -70,20 +69,7 @@ def check_format(fmt: str) -> None:
 
 
 def _read(name: str) -> bytes:
-    try:
-        # Not blocking: a FIFO, refused below, would wait for a writer.
-        descriptor = os.open(name, os.O_RDONLY | os.O_NONBLOCK)
-    except OSError as error:
-        raise cannot_read(name, error) from None
-    try:
-        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
-            raise not_regular(name)
-        with open(descriptor, "rb", closefd=False) as file:
-            return file.read()
-    except OSError as error:
-        raise cannot_read(name, error) from None
-    finally:
-        os.close(descriptor)
+    return read_regular(name)
 
 
 def _lines(data: bytes) -> list[tuple[int, bytes]]:
