@@ -15,7 +15,7 @@
 // is in the terminal, seen by a MutationObserver set up as the page's
 // document appears. Prints, per browser and page, the median and the range
 // in milliseconds. No timing here is a test: the figures belong in
-// doc/performance.md.
+// doc/performance.md. The prompt waited for is this tree's.
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -23,7 +23,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { prompt } from "../web/driver_texts.mjs";
+import { driverTexts } from "../web/driver_texts.mjs";
 
 // The page's tools are installed with it, in web/.
 const puppeteer = createRequire(new URL("../web/package.json", import.meta.url))("puppeteer-core");
@@ -35,6 +35,7 @@ if (!before || !after || !Number.isInteger(loads) || loads < 1) {
   process.exit(2);
 }
 const pages = { before: pathToFileURL(resolve(before)).href, after: pathToFileURL(resolve(after)).href };
+const { prompt } = driverTexts();
 const deadline = 60_000;
 const scratch = mkdtempSync(join(tmpdir(), "flagcheck-page-load-"));
 

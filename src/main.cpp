@@ -3,9 +3,9 @@
 
 #include <expected>
 #include <string>
-#include <string_view>
 #include <variant>
 
+#include "driver_texts.h"
 #include "util/answer_text.h"
 #include "util/buffered_stdio.h"
 #include "util/bytes.h"
@@ -17,10 +17,6 @@
 
 namespace flagcheck {
 namespace {
-
-constexpr std::string_view kPrompt = "👉 Enter your flag: ";
-constexpr std::string_view kSuccessLine = "🥳 You got it!";
-constexpr std::string_view kFailureLine = "🤯 Try again!";
 
 using RunError = std::variant<CryptoError, IoError>;
 

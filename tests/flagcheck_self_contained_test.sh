@@ -5,13 +5,14 @@
 # with status 77: the run must reach its verdict, or fail with an "Error: "
 # line from OpenSSL, without ever loading the module. The binary is run
 # through the command in FLAGCHECK_LAUNCHER if one is set (an emulator).
+# BUILD_DIR is the build whose dump of the driver's texts tells a win.
 #
-#   flagcheck_self_contained_test.sh BINARY MODULE ANSWER_FILE
+#   flagcheck_self_contained_test.sh BINARY MODULE ANSWER_FILE BUILD_DIR
 set -euo pipefail
 binary=$1 module=$(realpath "$2") answer=$3
 fail() { echo "$binary: $1" >&2; exit 1; }
 # shellcheck source=tools/driver-texts.sh
-source "$(dirname "$0")/../tools/driver-texts.sh"
+driver_texts_build=$4 source "$(dirname "$0")/../tools/driver-texts.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "answer_file.h"
+#include "driver_texts.h"
 #include "util/utf8.h"
 
 extern char** environ;
@@ -75,22 +76,11 @@ std::string read_to_end(int fd) {
   return out;
 }
 
-// A text that the driver prints, as its source states it (a plain string
-// literal), so that the tests follow a change of it; one test below pins
-// the texts themselves.
-std::string driver_text(std::string_view name) {
-  const std::string source = read_file(FLAGCHECK_SOURCE_DIR "/src/main.cpp");
-  const std::string start = std::string(name) + " = \"";
-  const std::size_t at = source.find(start);
-  EXPECT_NE(at, std::string::npos) << "src/main.cpp has no " << name;
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + start.size();
-  return source.substr(from, source.find('"', from) - from);
-}
-
-const std::string kPrompt = driver_text("kPrompt");
-const std::string kSuccessLine = driver_text("kSuccessLine") + "\n";
-const std::string kFailureLine = driver_text("kFailureLine") + "\n";
+// The driver's texts as a run prints them, the verdict lines with their line
+// end; one test below pins the texts themselves.
+const std::string kPrompt(flagcheck::kPrompt);
+const std::string kSuccessLine = std::string(flagcheck::kSuccessLine) + "\n";
+const std::string kFailureLine = std::string(flagcheck::kFailureLine) + "\n";
 
 TEST(DriverTexts, AreTheOnesPlayersSee) {
   EXPECT_EQ(kPrompt, "\xf0\x9f\x91\x89 Enter your flag: ");
@@ -109,8 +99,8 @@ std::string modelled_run(const std::string& input) {
   EXPECT_GE(fd, 0);
   EXPECT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(fd);
-  const std::string command = "python3 " FLAGCHECK_SOURCE_DIR "/tests/model.py " FLAGCHECK_SOURCE_DIR " <" +
-                              std::string(path);
+  const std::string command = "python3 " FLAGCHECK_SOURCE_DIR "/tests/model.py " FLAGCHECK_SOURCE_DIR
+                              " " FLAGCHECK_DRIVER_TEXTS " <" + std::string(path);
   std::string out;
   if (std::FILE* model = ::popen(command.c_str(), "r")) {
     out = read_to_end(::fileno(model));

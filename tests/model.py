@@ -2,13 +2,15 @@
 """What a run of flagcheck writes on standard output for the input on
 standard input (48 bytes or more), worked out without any of flagcheck's
 code: the key with Python's hashlib, the cipher with `openssl enc`, the
-emoji and the check by the rules they follow. The driver's texts and the
-puzzle data are read from their sources, so that the tests that compare a
-run with this follow a change of either.
+emoji and the check by the rules they follow. The puzzle data is read from
+its source, and the driver's texts from the build's dump of them
+(driver_texts.json), so that the tests that compare a run with this follow
+a change of either.
 
-    model.py SOURCE_DIR <INPUT
+    model.py SOURCE_DIR DRIVER_TEXTS <INPUT
 """
 import hashlib
+import json
 import re
 import subprocess
 import sys
@@ -84,9 +86,9 @@ def accepted(line, stored, table):
 
 
 def main():
-    source_dir = sys.argv[1]
-    with open(f"{source_dir}/src/main.cpp", encoding="utf-8") as f:
-        driver = f.read()
+    source_dir, driver_texts = sys.argv[1:]
+    with open(driver_texts, encoding="utf-8") as f:
+        texts = {name: text.encode("utf-8") for name, text in json.load(f).items()}
     with open(f"{source_dir}/src/util/puzzle_data.cpp", encoding="utf-8") as f:
         data = f.read()
     given = sys.stdin.buffer.read()[:INPUT_LENGTH]
@@ -96,8 +98,8 @@ def main():
     # The table and the expected text are members of the block that holds them.
     stored = [ord(c) for c in constant(data, "expected_text").decode("utf-8")]
     verdict = "kSuccessLine" if accepted(line, stored, constant(data, "remap_table")) else "kFailureLine"
-    out = constant(driver, "kPrompt") + "".join(map(chr, line)).encode("utf-8") + b"\n"
-    sys.stdout.buffer.write(out + constant(driver, verdict) + b"\n")
+    out = texts["kPrompt"] + "".join(map(chr, line)).encode("utf-8") + b"\n"
+    sys.stdout.buffer.write(out + texts[verdict] + b"\n")
 
 
 main()

@@ -25,7 +25,7 @@ target_link_libraries(exhaust_memory PRIVATE flagcheck_core flagcheck_warnings)
 add_test(NAME flagcheck_exe_console
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.sh ${FLAGCHECK_WINE} $<TARGET_FILE:flagcheck>
                  ${FLAGCHECK_TEST_DATA}/answer.txt $<TARGET_FILE:run_in_console_mode>
-                 $<TARGET_FILE:exhaust_memory>)
+                 $<TARGET_FILE:exhaust_memory> ${PROJECT_BINARY_DIR})
 
 # The callback that puts the console's mode back at Ctrl-C, which Wine
 # cannot stage, is at least in the image's list of TLS callbacks.

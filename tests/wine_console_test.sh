@@ -36,14 +36,18 @@
 # Wine draws emoji as replacement characters, so only words and exit
 # statuses are read off the pane.
 #
-#   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE RUN_IN_CONSOLE_MODE EXHAUST_MEMORY
+# BUILD_DIR, when given, is the build whose dump of the driver's texts tells
+# the verdicts apart; the hand-out's check, which has none at hand, leaves it
+# out, and tools/driver-texts.sh then writes the texts out itself.
+#
+#   wine_console_test.sh WINE_SH PREFIX EXE ANSWER_FILE RUN_IN_CONSOLE_MODE EXHAUST_MEMORY [BUILD_DIR]
 set -euo pipefail
 wine_sh=$(realpath "$1") prefix=$(realpath "$2") exe=$(realpath "$3")
 answer=$(head -c 48 "$4")
 runner=$(realpath "$5")
 socket=flagcheck-console-$$
 # shellcheck source=tools/driver-texts.sh
-source "$(dirname "$0")/../tools/driver-texts.sh"
+driver_texts_build=${7:-} source "$(dirname "$0")/../tools/driver-texts.sh"
 # The prompt as the pane shows it before anything is typed after it.
 prompt=${prompt_words% }
 scratch=$(mktemp -d)

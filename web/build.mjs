@@ -2,19 +2,23 @@
 // that needs nothing else, not even a network. The same inputs give the
 // same bytes, from whichever directory this runs.
 //
-//   node build.mjs PROGRAM.wasm OUT.html
+//   node build.mjs PROGRAM.wasm OUT.html [DRIVER_TEXTS]
+//
+// DRIVER_TEXTS is the build's driver_texts.json; without it, the texts are
+// made here from the tree's sources (driver_texts.mjs).
 import { createHash } from "node:crypto";
 import { readFile, rename, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
 import { gzipSync } from "fflate";
-import { failureLine, successLine } from "./driver_texts.mjs";
+import { driverTexts } from "./driver_texts.mjs";
 
-const [program, out] = process.argv.slice(2);
+const [program, out, texts] = process.argv.slice(2);
 if (!program || !out) {
-  console.error("usage: node build.mjs PROGRAM.wasm OUT.html");
+  console.error("usage: node build.mjs PROGRAM.wasm OUT.html [DRIVER_TEXTS]");
   process.exit(2);
 }
+const { failureLine, successLine } = driverTexts(texts);
 const here = fileURLToPath(new URL(".", import.meta.url));
 const source = (name) => fileURLToPath(new URL(`src/${name}`, import.meta.url));
 

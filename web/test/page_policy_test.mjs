@@ -4,7 +4,11 @@
 // recommends to authors give the verdict, and those that break the page
 // break it as README says.
 //
-//   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt node --test page_policy_test.mjs
+//   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt \
+//   FLAGCHECK_DRIVER_TEXTS=build/wasm/driver_texts.json node --test page_policy_test.mjs
+//
+// Without FLAGCHECK_DRIVER_TEXTS, the driver's texts are made from the tree's
+// sources, as in page_test.mjs.
 //
 // In Chromium by default; FLAGCHECK_BROWSER=firefox runs the same cases in
 // Firefox ESR.
@@ -17,9 +21,10 @@ import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
-import { prompt, successLine } from "../driver_texts.mjs";
+import { driverTexts } from "../driver_texts.mjs";
 
 const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
+const { prompt, successLine } = driverTexts(process.env.FLAGCHECK_DRIVER_TEXTS);
 // As typed: an answer of 47 characters and LF is typed as those and Enter.
 const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
 const deadline = 60_000;

@@ -6,7 +6,11 @@
 // runs it all the same.
 //
 //   FLAGCHECK_PAGE=build/wasm/flagcheck.html FLAGCHECK_ANSWER=tests/data/answer.txt \
-//   FLAGCHECK_PROGRAM=build/wasm/flagcheck.wasm node --test page_test.mjs
+//   FLAGCHECK_PROGRAM=build/wasm/flagcheck.wasm FLAGCHECK_DRIVER_TEXTS=build/wasm/driver_texts.json \
+//   node --test page_test.mjs
+//
+// Without FLAGCHECK_DRIVER_TEXTS, the build's dump of the driver's texts, they
+// are made from the tree's sources (../driver_texts.mjs).
 //
 // In Chromium by default; FLAGCHECK_BROWSER=firefox runs the same cases in
 // Firefox ESR, FLAGCHECK_BROWSER=webkit in WebKitGTK's MiniBrowser through
@@ -22,9 +26,10 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import puppeteer, { KnownDevices } from "puppeteer-core";
-import { failureLine, prompt, successLine } from "../driver_texts.mjs";
+import { driverTexts } from "../driver_texts.mjs";
 
 const pageUrl = pathToFileURL(process.env.FLAGCHECK_PAGE).href;
+const { failureLine, prompt, successLine } = driverTexts(process.env.FLAGCHECK_DRIVER_TEXTS);
 // As typed: an answer of 47 characters and LF is typed as those and Enter.
 const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
 const emojiLine = "[\u{1F600}-\u{1F63F}]{88}\n";
