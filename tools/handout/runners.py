@@ -10,6 +10,7 @@ tests use.
 
 from __future__ import annotations
 
+import json
 import subprocess
 import sys
 import threading
@@ -35,11 +36,11 @@ class Verdicts:
     failure: str
 
 
-def driver_verdicts(tree: Path) -> Verdicts:
-    words = subprocess.run(
-        ["bash", "-c", 'source tools/driver-texts.sh && printf "%s\\n%s\\n" "$success_words" "$failure_words"'],
-        cwd=tree, capture_output=True, text=True, check=True).stdout.splitlines()
-    return Verdicts(words[0], words[1])
+def driver_verdicts(kept_tree: Path) -> Verdicts:
+    """The words of the verdict lines, as the kept x86-64 build wrote the
+    driver's texts out."""
+    texts = json.loads((kept_tree / "build" / "static" / "driver_texts.json").read_text(encoding="utf-8"))
+    return Verdicts(*(texts[name].partition(" ")[2] for name in ("kSuccessLine", "kFailureLine")))
 
 
 class PageRunner:
