@@ -42,9 +42,19 @@ IFS=, read -r -a configure <<<"${target_openssl[$target]}"
 # queue and libssl's initialisation. Static libraries only, and nothing that
 # loads code at run time, so a player's OpenSSL configuration cannot bring a
 # module (and, in a static Linux binary, a second glibc) into the process.
+# Every algorithm that an option can take out goes, because the default
+# provider's tables refer to all that are built, so the link keeps them; no
+# TLS or DTLS version, as libssl is there for its initialisation alone; and
+# no-autoalginit, without which that initialisation names every cipher and
+# digest left, while flagcheck asks for its two by their EVP_ functions.
+# What no option takes out stays: RSA, AES, SHA-1 and SHA-3, MD5, HMAC and
+# KMAC, the KDFs, the random generators and the key encoders.
 trimmed=(no-shared no-tests no-dso no-module no-engine no-legacy no-comp no-ui-console no-sock
          no-ocsp no-ct no-cms no-ts no-srp no-srtp no-idea no-camellia no-aria no-seed
-         no-bf no-cast no-des no-rc2 no-rc4 no-md4 no-mdc2 no-rmd160 no-whirlpool)
+         no-bf no-cast no-des no-rc2 no-rc4 no-md4 no-mdc2 no-rmd160 no-whirlpool
+         no-ec no-dh no-dsa no-sm2 no-sm3 no-blake2 no-chacha no-poly1305 no-siphash no-ocb no-siv
+         no-cmac no-scrypt no-cmp no-rfc3779 no-gost no-psk no-tls no-dtls no-nextprotoneg no-ssl-trace
+         no-async no-multiblock no-rdrand no-autoalginit)
 # Every function and datum in a section of its own, so that the link of a
 # binary drops what flagcheck never reaches.
 sections=(-ffunction-sections -fdata-sections)
