@@ -75,3 +75,19 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${openssl_dir})
 set(OPENSSL_ROOT_DIR ${openssl_dir})
 set(OPENSSL_USE_STATIC_LIBS TRUE)
+
+# The libraries hold the compiler's intermediate code (tools/build-openssl.sh),
+# which the link of each program compiles to machine code in one optimisation.
+# The program's own code is not part of it: that made the key derivation no
+# faster (doc/performance.md), and the fault injection's --wrap reaches no
+# call made within it. GCC 12, inlining OpenSSL's BN_MONT_CTX_free across
+# files there, takes the free that it makes only of a context it allocated
+# itself for one of a context inside another object, a false alarm.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-Wno-free-nonheap-object)
+endif()
+# The two types of CRYPTO_ONCE on Windows, for which tools/build-openssl.sh
+# compiles OpenSSL without type-based aliasing, are reported all the same.
+if(WIN32)
+  add_link_options(-Wno-lto-type-mismatch)
+endif()

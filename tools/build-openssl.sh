@@ -58,10 +58,26 @@ trimmed=(no-shared no-tests no-dso no-module no-engine no-legacy no-comp no-ui-c
 # Every function and datum in a section of its own, so that the link of a
 # binary drops what flagcheck never reaches.
 sections=(-ffunction-sections -fdata-sections)
+# The libraries hold the compiler's intermediate code, which the link of each
+# program optimises as a whole (cmake/openssl-from-source.cmake): the key
+# derivation, most of whose time goes to OpenSSL's calls around the hash,
+# then takes less. GCC's links run in parallel (-flto=auto); its archives
+# need the ar and ranlib that index that code, and a fixed seed in place of
+# the random one that names its sections, so that two builds give the same
+# bytes. The table names clang's ar.
+if [[ " ${configure[*]} " == *" CC=clang"* ]]; then
+  lto=(-flto)
+else
+  lto=(-flto=auto AR=gcc-ar RANLIB=gcc-ranlib -frandom-seed=openssl)
+fi
+# On Windows OpenSSL's CRYPTO_ONCE is a LONG where <windows.h> came first
+# and an unsigned int elsewhere: optimising across files, the compiler must
+# not take the two for different objects.
+[ "${configure[0]}" != mingw64 ] || lto+=(-fno-strict-aliasing)
 
 # A fixed prefix keeps the build's own paths out of the libraries, so that
 # the binaries are reproducible.
-configure+=("${sections[@]}" "${trimmed[@]}" --prefix=/openssl --openssldir=/openssl/ssl --libdir=lib)
+configure+=("${sections[@]}" "${lto[@]}" "${trimmed[@]}" --prefix=/openssl --openssldir=/openssl/ssl --libdir=lib)
 if [ -z "$out" ]; then
   printf '%s\n' "${configure[@]}"
   exit 0
