@@ -31,8 +31,9 @@ endif()
 
 # A build is what configured it and what it was built from: the target's
 # whole configure line, which the script makes from the table and the
-# options that every target gets, and the pinned source. So a change of a
-# target's options or of the trimmed set builds anew, and a change of the
+# options that every target gets, and the pinned source with the script's
+# edits of it, which it prints after the line. So a change of a target's
+# options, of the trimmed set or of an edit builds anew, and a change of the
 # script's comments does not.
 set(script ${PROJECT_SOURCE_DIR}/tools/build-openssl.sh)
 set(pin_file ${PROJECT_SOURCE_DIR}/tools/openssl-source)
