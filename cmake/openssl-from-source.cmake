@@ -31,8 +31,9 @@ endif()
 
 # A build is what configured it and what it was built from: the target's
 # whole configure line, which the script makes from the table and the
-# options that every target gets, and the pinned source. So a change of a
-# target's options or of the trimmed set builds anew, and a change of the
+# options that every target gets, and the pinned source with the script's
+# edits of it, which it prints after the line. So a change of a target's
+# options, of the trimmed set or of an edit builds anew, and a change of the
 # script's comments does not.
 set(script ${PROJECT_SOURCE_DIR}/tools/build-openssl.sh)
 set(pin_file ${PROJECT_SOURCE_DIR}/tools/openssl-source)
@@ -75,3 +76,19 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${openssl_dir})
 set(OPENSSL_ROOT_DIR ${openssl_dir})
 set(OPENSSL_USE_STATIC_LIBS TRUE)
+
+# The libraries hold the compiler's intermediate code (tools/build-openssl.sh),
+# which the link of each program compiles to machine code in one optimisation.
+# The program's own code is not part of it: that made the key derivation no
+# faster (doc/performance.md), and the fault injection's --wrap reaches no
+# call made within it. GCC 12, inlining OpenSSL's BN_MONT_CTX_free across
+# files there, takes the free that it makes only of a context it allocated
+# itself for one of a context inside another object, a false alarm.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-Wno-free-nonheap-object)
+endif()
+# The two types of CRYPTO_ONCE on Windows, for which tools/build-openssl.sh
+# compiles OpenSSL without type-based aliasing, are reported all the same.
+if(WIN32)
+  add_link_options(-Wno-lto-type-mismatch)
+endif()
