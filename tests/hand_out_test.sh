@@ -227,7 +227,10 @@ interrupt_when() {
 }
 answers=''
 interrupt_when '' 0.5 -- -second.txt
-for after in 0 0 0 0.05 0.1 0.5; do interrupt_when 'linux-x86_64: [a-z]* with the answer' "$after" -- -second.txt; done
+# Patched into the kept build, an answer's files are made and checked in
+# well under a second: the interruptions come within it.
+for after in 0 0 0 0.05 0.1; do interrupt_when 'linux-x86_64: [a-z]* with the answer' "$after" -- -second.txt; done
+for after in 0 0.05; do interrupt_when 'linux-x86_64: check with the answer' "$after" -- -second.txt; done
 # Writing OUT_DIR runs many short programs, one of which a Ctrl-C is likely
 # to meet.
 for after in 0 0 0; do interrupt_when ' write out$' "$after" -- -second.txt; done
