@@ -18,7 +18,9 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 (cd "$build" && cpack -G "$generator" -B "$scratch/package" >/dev/null)
 package=$(find "$scratch/package" -maxdepth 1 -type f \( -name '*.tar.gz' -o -name '*.zip' \))
 mkdir "$scratch/unpacked"
-(cd "$scratch/unpacked" && cmake -E tar xf "$package")
+# By a name relative to here: in the C locale, cmake -E tar takes a path
+# with a letter beyond ASCII for no file, and says nothing.
+(cd "$scratch/unpacked" && cmake -E tar xf "../package/${package##*/}")
 (cd "$scratch/unpacked"/* && find . -type f | sort) >"$scratch/packed"
 
 for listing in installed packed; do
