@@ -21,7 +21,7 @@ const Bytes& key() {
 }
 
 Bytes committed_answer() {
-  auto answer = read_answer_file(FLAGCHECK_TEST_DATA "/answer.txt");
+  auto answer = read_answer_file(u8"" FLAGCHECK_TEST_DATA "/answer.txt");
   EXPECT_TRUE(answer) << answer.error();
   return answer ? answer->input : Bytes(kInputLength, 0);
 }

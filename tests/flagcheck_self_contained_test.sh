@@ -4,8 +4,9 @@
 # OpenSSL's configuration at a provider module whose loading ends the process
 # with status 77: the run must reach its verdict, or fail with an "Error: "
 # line from OpenSSL, without ever loading the module. The binary is run
-# through the command in FLAGCHECK_LAUNCHER if one is set (an emulator).
-# BUILD_DIR is the build whose dump of the driver's texts tells a win.
+# through the command in FLAGCHECK_LAUNCHER (one word a line) if one is set
+# (an emulator). BUILD_DIR is the build whose dump of the driver's texts
+# tells a win.
 #
 #   flagcheck_self_contained_test.sh BINARY MODULE ANSWER_FILE BUILD_DIR
 set -euo pipefail
@@ -33,9 +34,10 @@ activate = 1
 module = $module
 activate = 1
 CONF
+launcher=()
+[ -z "${FLAGCHECK_LAUNCHER:-}" ] || mapfile -t launcher <<<"$FLAGCHECK_LAUNCHER"
 status=0
-# shellcheck disable=SC2086 # the launcher's words
-OPENSSL_CONF=$scratch/openssl.cnf ${FLAGCHECK_LAUNCHER:-} "$binary" <"$answer" >"$scratch/out" 2>"$scratch/err" || status=$?
+OPENSSL_CONF=$scratch/openssl.cnf "${launcher[@]}" "$binary" <"$answer" >"$scratch/out" 2>"$scratch/err" || status=$?
 case $status in
   0) [ ! -s "$scratch/err" ] || fail "wrote to standard error after a verdict: $(cat "$scratch/err")"
      tail -n 1 "$scratch/out" | grep -qF "$success_words" || fail "the answer lost: $(cat "$scratch/out")" ;;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,24 +91,43 @@ TEST(DriverTexts, AreTheOnesPlayersSee) {
 
 // What a run writes on standard output for `input` (48 bytes or more), as
 // the independent model of the whole chain, tests/model.py, works it out
-// from the driver's texts and the puzzle data; once per input.
+// from the driver's texts and the puzzle data; once per input. The model
+// is started with its arguments as they are, through no shell, so that a
+// source directory whose path holds a space still names one file.
 std::string modelled_run(const std::string& input) {
   static std::map<std::string, std::string> made;
   if (auto known = made.find(input); known != made.end()) return known->second;
-  char path[] = "/tmp/flagcheck-model-input.XXXXXX";
-  const int fd = ::mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  ::close(fd);
-  const std::string command = "python3 " FLAGCHECK_SOURCE_DIR "/tests/model.py " FLAGCHECK_SOURCE_DIR
-                              " " FLAGCHECK_DRIVER_TEXTS " <" + std::string(path);
-  std::string out;
-  if (std::FILE* model = ::popen(command.c_str(), "r")) {
-    out = read_to_end(::fileno(model));
-    EXPECT_EQ(::pclose(model), 0) << command;
+  std::FILE* typed = std::tmpfile();
+  EXPECT_NE(typed, nullptr);
+  if (typed == nullptr) return {};
+  EXPECT_EQ(std::fwrite(input.data(), 1, input.size(), typed), input.size());
+  std::fflush(typed);
+  std::rewind(typed);
+  std::array<int, 2> out{-1, -1};
+  EXPECT_EQ(::pipe2(out.data(), O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, ::fileno(typed), STDIN_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> words{"python3", FLAGCHECK_SOURCE_DIR "/tests/model.py", FLAGCHECK_SOURCE_DIR,
+                                  FLAGCHECK_DRIVER_TEXTS};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+  EXPECT_EQ(spawned, 0) << "python3 " << words[1];
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string modelled = read_to_end(out[0]);
+  ::close(out[0]);
+  std::fclose(typed);
+  if (spawned == 0) {
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 " << words[1] << " ended with " << status;
   }
-  ::unlink(path);
-  return made[input] = out;
+  return made[input] = modelled;
 }
 
 // The encoded line, with its LF, that the model gives for `input`.
@@ -165,10 +185,13 @@ struct Outcome {
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
 
+  // One word a line, so that a word may hold a space (a Wine prefix in a
+  // build tree whose path does).
   std::vector<std::string> words;
   if (const char* launcher = std::getenv("FLAGCHECK_LAUNCHER")) {
     std::istringstream split(launcher);
-    for (std::string word; split >> word;) words.push_back(word);
+    for (std::string word; std::getline(split, word);)
+      if (!word.empty()) words.push_back(word);
   }
   words.push_back(traced ? FLAGCHECK_TRACED_BINARY : binary());
   std::vector<char*> argv;

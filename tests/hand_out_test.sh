@@ -18,11 +18,14 @@
 # removed by the next run. A second answer, of 47 characters and LF,
 # reuses the sample puzzle's work (--targets linux-x86_64,wasm), the page's
 # checks included. A failing test of another tree stops it, naming
-# the step and the test, and --keep-logs keeps its logs.
+# the step and the test, and --keep-logs keeps its logs. Its scratch
+# directory, which holds its TMPDIR, its cache, its OUT_DIRs and its copies
+# of the checkout, has a space and a letter beyond ASCII in its name, as an
+# author's paths may.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
+scratch=$(mktemp -d -t $'hand out \303\251.XXXXXX')
 # An answer file kept inside the checkout, untracked, as an author might:
 # nothing of it may reach the cache.
 inside=$repo/untracked-answer-$$.txt

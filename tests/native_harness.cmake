@@ -16,10 +16,11 @@ set(FLAGCHECK_NATIVE_HARNESS ${native}/tests/flagcheck_test)
 
 # flagcheck_launched_test(NAME LAUNCHER COMMAND... FILTER PATTERN)
 # Runs the harness's tests that PATTERN selects against this tree's
-# flagcheck, each run of it started by the LAUNCHER command.
+# flagcheck, each run of it started by the LAUNCHER command, which
+# FLAGCHECK_LAUNCHER holds one word a line: a word may hold a space.
 function(flagcheck_launched_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILTER" "LAUNCHER")
-  list(JOIN arg_LAUNCHER " " launcher)
+  list(JOIN arg_LAUNCHER "\n" launcher)
   add_test(NAME ${name} COMMAND ${FLAGCHECK_NATIVE_HARNESS} --gtest_filter=${arg_FILTER})
   set_tests_properties(${name} PROPERTIES
                        ENVIRONMENT "FLAGCHECK_BINARY=$<TARGET_FILE:flagcheck>;FLAGCHECK_LAUNCHER=${launcher}")

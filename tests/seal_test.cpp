@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
@@ -20,14 +21,14 @@
 namespace flagcheck {
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 Bytes committed_answer() {
-  auto answer = read_answer_file(FLAGCHECK_TEST_DATA "/answer.txt");
+  auto answer = read_answer_file(u8"" FLAGCHECK_TEST_DATA "/answer.txt");
   EXPECT_TRUE(answer) << answer.error();
   return answer ? answer->input : Bytes{};
 }
@@ -67,7 +68,7 @@ TEST(CommittedPuzzleData, IsWhatTheSealWritesForTheCommittedAnswer) {
   EXPECT_TRUE(answer.check());
   EXPECT_EQ(seal_expected_text(answer.utf8(), kRemapTable), kExpectedText);
   EXPECT_EQ(puzzle_data_source(kSeedText, kIterationCount, kRemapTable, kExpectedText),
-            read_file(FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
+            read_file(u8"" FLAGCHECK_SOURCE_DIR "/src/util/puzzle_data.cpp"));
 }
 
 // The program reads the table and the expected text where the block holds

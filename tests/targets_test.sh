@@ -37,8 +37,10 @@ PYTHON
 groups_agree() { diff <(table_groups "$1") <("$1/tools/install-deps.sh" --groups); }
 groups_agree "$repo" >&2 || fail "install-deps.sh's groups are not the table's"
 
-# A target whose compiler no machine has, as the bash reader gives it.
-compiler=$scratch/no-such-compiler
+# A target whose compiler no machine has (no one can make a file in /proc),
+# as the bash reader gives it: a path of the table holds no blank, which the
+# scratch directory's might.
+compiler=/proc/flagcheck-no-such-compiler
 # shellcheck disable=SC2054 # the lists in the columns are comma-separated
 columns=(linux-riscv64 riscv64 flagcheck:NAME-VERSION-linux-riscv64
          "linux64-riscv64,--cross-compile-prefix=riscv64-linux-gnu-,-fstack-protector-strong"

@@ -40,5 +40,5 @@ add_test(NAME install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh $
 
 set_tests_properties(flagcheck_exe_pipes flagcheck_exe_console flagcheck_exe_imports PROPERTIES FIXTURES_REQUIRED wine)
 add_test(NAME wine_shutdown
-         COMMAND sh -c "WINEPREFIX='${CMAKE_BINARY_DIR}/wine' /usr/lib/wine/wineserver -k || true")
+         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine sh -c "/usr/lib/wine/wineserver -k || true")
 set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP wine)

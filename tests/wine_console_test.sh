@@ -81,37 +81,48 @@ wait_for() {
   fail "no line matching '$1'"
 }
 
+# The scripts below name files in words quoted for bash, and Windows' names
+# for them (Z:\...), quoted for cmd by Wine: a path may hold a space or a
+# letter beyond ASCII. cmd /c takes the words after it as a command line as
+# typed at its prompt, and Wine quotes one of them only where it holds a
+# space, as a program's name must be there.
+windows_name() { local name=Z:$1; printf '%s' "${name//\//\\}"; }
+printf -v pid_file %q "$scratch/pid"
+printf -v wine '%q %q' "$wine_sh" "$prefix"
+printf -v exe_unix %q "$exe"
+printf -v exe_windows %q "$(windows_name "$exe")"
+
 # The two ways to start a run, as scripts for the pane. Each leaves its
 # process id behind, which exec hands on to Wine's process: cmd's, which
 # lives as long as flagcheck.exe, or flagcheck.exe's own.
 cat >"$scratch/shared" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' cmd /c "chcp 437 >nul & Z:${exe//\//\\}"
+echo \$\$ >$pid_file
+exec $wine cmd /c chcp 437 '>nul' '&' $exe_windows
 EOF
 cat >"$scratch/alone" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' '$exe'
+echo \$\$ >$pid_file
+exec $wine $exe_unix
 EOF
 # Through cmd as above, which then reads a line itself (set /p) and shows it.
 cat >"$scratch/shared_then_read" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' cmd /v:on /c "chcp 437 >nul & Z:${exe//\//\\} & set /p rest=next: & echo rest=[!rest!]"
+echo \$\$ >$pid_file
+exec $wine cmd /v:on /c chcp 437 '>nul' '&' $exe_windows '&' set /p rest=next: '&' echo 'rest=[!rest!]'
 EOF
 # Alone at its console, with the answer and CR LF piped in.
 printf '%s\r\n' "$answer" >"$scratch/answer"
 cat >"$scratch/piped" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' '$exe' < <(cat '$scratch/answer')
+echo \$\$ >$pid_file
+exec $wine $exe_unix < <(cat $(printf %q "$scratch/answer"))
 EOF
 # Through run_in_console_mode.exe, with the arguments that follow MODE.
 cat >"$scratch/moded" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' '$runner' "\$1" 'Z:${exe//\//\\}' \${2:+"\$2"}
+echo \$\$ >$pid_file
+exec $wine $(printf %q "$runner") "\$1" $exe_windows \${2:+"\$2"}
 EOF
 chmod +x "$scratch/shared" "$scratch/shared_then_read" "$scratch/alone" "$scratch/piped" "$scratch/moded"
 
@@ -125,7 +136,9 @@ run_in_clear_pane() {
   tmux_ send-keys "clear; echo \"run \$(($runs))\"" Enter
   wait_for "^run $runs\$"
   tmux_ clear-history
-  tmux_ send-keys "'$scratch/$1' ${*:2}; echo \"status=\$?\"" Enter
+  local script
+  printf -v script %q "$scratch/$1"
+  tmux_ send-keys "$script ${*:2}; echo \"status=\$?\"" Enter
 }
 
 # As run_in_clear_pane, then waits for the run's prompt.
@@ -221,8 +234,8 @@ one_byte_short "$(printf '\xf0\x9f\x98\x80%.0s' $(seq 11))a" "the emoji counted 
 
 cat >"$scratch/cmd" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' cmd
+echo \$\$ >$pid_file
+exec $wine cmd
 EOF
 chmod +x "$scratch/cmd"
 cmd_prompt='^[A-Z]:\\[^>]*>$'
@@ -233,7 +246,7 @@ cmd_prompt='^[A-Z]:\\[^>]*>$'
 # before it too.
 run_in_clear_pane cmd
 wait_for "$cmd_prompt"
-tmux_ send-keys -l "Z:${exe//\//\\}"
+tmux_ send-keys -l "\"$(windows_name "$exe")\""
 tmux_ send-keys Enter
 wait_for "$prompt"
 tmux_ send-keys -l "$(printf 'a%.0s' $(seq 4200)) & echo INJECTED"
@@ -328,8 +341,8 @@ mode_back
 exhaust_memory=$(realpath "$6")
 cat >"$scratch/moded_out_of_memory" <<EOF
 #!/usr/bin/env bash
-echo \$\$ >'$scratch/pid'
-exec '$wine_sh' '$prefix' '$runner' 0x201 'Z:${exhaust_memory//\//\\}'
+echo \$\$ >$pid_file
+exec $wine $(printf %q "$runner") 0x201 $(printf %q "$(windows_name "$exhaust_memory")")
 EOF
 chmod +x "$scratch/moded_out_of_memory"
 run_in_clear_pane moded_out_of_memory

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, in a Wine prefix of the build tree's own
-# (never ~/.wine), with Wine's own messages off.
+# (never ~/.wine), with Wine's own messages off, in a UTF-8 locale: Wine
+# reads and writes Unix file names in the locale's encoding, and a path with
+# a letter beyond ASCII (a team's folder, a build tree's) is UTF-8.
 #
 #   wine.sh PREFIX PROGRAM [ARGS...]
 #
@@ -9,7 +11,7 @@
 # the program instead, they would inherit a test's pipes and hold them open
 # after the program has ended. The first start also creates the prefix.
 set -euo pipefail
-export WINEPREFIX=$1 WINEDEBUG=-all
+export WINEPREFIX=$1 WINEDEBUG=-all LC_ALL=C.UTF-8
 shift
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver

@@ -16,7 +16,7 @@ def test_every_target_of_the_table_has_a_runner(tmp_path: Path) -> None:
     for target in TABLE:
         command = runners.command(target, tmp_path, tmp_path / "tools", tmp_path / "a prefix")
         expected = {"native": [], "node-wasi": [str(tmp_path / "tools" / "wasi.mjs")],
-                    "wine": ["env", "LC_ALL=C.UTF-8", str(tmp_path / "tools" / "wine.sh"), str(tmp_path / "a prefix")]}
+                    "wine": [str(tmp_path / "tools" / "wine.sh"), str(tmp_path / "a prefix")]}
         if target.runner.startswith("qemu-"):
             assert command == ["/usr/bin/qemu-aarch64", "-cpu", "max"]
         else:

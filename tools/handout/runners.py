@@ -86,9 +86,7 @@ def command(target: Target, build: Path, tools: Path, wine_prefix: Path) -> list
     if target.runner.startswith("qemu-"):
         return (build / "emulator.txt").read_text().splitlines()
     if target.runner == "wine":
-        # Wine reads a Unix file name, such as a team's folder, in the
-        # locale's encoding.
-        return ["env", "LC_ALL=C.UTF-8", str(tools / "wine.sh"), str(wine_prefix)]
+        return [str(tools / "wine.sh"), str(wine_prefix)]
     if target.runner == "node-wasi":
         return [str(tools / "wasi.mjs")]
     raise StepFailed(f"{target.name} has no runner {target.runner}")
