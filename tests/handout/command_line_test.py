@@ -66,7 +66,8 @@ REFUSALS = [
     (["--flag-format=flag{*}", "answer.txt"], "--flag-format is for --teams only"),
     (["--teams", "teams.txt", "--answers-out", "answers-before.csv"], "answers-before.csv exists"),
     (["--teams", "teams.txt", "--answers-out", "empty/a.csv", "empty"], "--answers-out empty/a.csv is inside OUT_DIR"),
-    (["--teams", "teams.txt", "--answers-out", "nowhere/a.csv"], "cannot make nowhere/a.csv: nowhere is not a dir"),
+    (["--teams", "teams.txt", "--answers-out", "nowhere/a.csv"], "cannot make nowhere/a.csv: nowhere does not exist"),
+    (["--teams", "teams.txt", "--answers-out", "answer.txt/a.csv"], "answer.txt/a.csv: answer.txt is not a dir"),
     (["--teams", "missing.txt", "--answers-out", "a.csv"], "cannot read missing.txt"),
     (["missing.txt", "out"], "cannot read missing.txt: No such file or directory"),
 ]

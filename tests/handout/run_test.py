@@ -15,6 +15,8 @@ def test_the_first_error_is_ninjas_failed_command_and_its_message() -> None:
              b"[2/9] Building CXX object b.o\n", b"FAILED: b.o\n", b"ninja: build stopped: subcommand failed.\n"]
     assert run.first_error(lines) == lines[1:5]
     assert run.first_error([b"all is well\n"]) == []
+    script = [b"Start 3: wine_console\n", b"FAIL: no line matching 'Enter your flag:'\n", b"FAIL: the second\n"]
+    assert run.first_error(script) == script[1:2]
 
 
 def test_a_log_shown_masks_the_answer_and_hides_the_sealed_source(tmp_path: Path) -> None:

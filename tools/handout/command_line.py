@@ -324,6 +324,8 @@ def check_answers_out(name: str, out: str, tidy: bool = True) -> None:
     if os.path.lexists(name):
         raise Refusal(f"{name} exists: --answers-out makes a new file, so that no list of answers is lost")
     parent = Path(os.path.dirname(name) or ".")
+    if not parent.exists():
+        raise Refusal(f"cannot make {name}: {parent} does not exist")
     if not parent.is_dir():
         raise Refusal(f"cannot make {name}: {parent} is not a directory")
     if not os.access(parent, os.W_OK):

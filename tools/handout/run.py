@@ -115,15 +115,16 @@ def all_is_well(plan: Plan) -> str:
 
 
 def first_error(lines: list[bytes]) -> list[bytes]:
-    """Ninja's line for the first command that failed, with the compiler's or
-    linker's message after it, which a log's tail can miss."""
+    """The first error, which a log's tail can miss: Ninja's line for the
+    first command that failed with the compiler's or linker's message after
+    it, or else the first failure that a test script named (FAIL: ...)."""
     for start, line in enumerate(lines):
         if line.startswith(b"FAILED: "):
             end = start + 1
             while end < len(lines) and end - start < FIRST_ERROR_LINES and not lines[end].startswith(NINJA_LINES):
                 end += 1
             return lines[start:end]
-    return []
+    return next(([line] for line in lines if line.startswith(b"FAIL: ")), [])
 
 
 def shown(copy: PrivateCopy, text: bytes) -> bytes:
@@ -142,8 +143,10 @@ def report_failure(failure: StepFailed, copy: PrivateCopy, plan: Plan) -> Refusa
     step and the tests that failed."""
     assert failure.log is not None
     lines = failure.log.path.read_bytes().splitlines(keepends=True)
-    tail = lines[-TAIL_LINES:]
-    first = first_error(lines[:-TAIL_LINES])
+    # A captured screen ends in blank lines, which would push out the rest.
+    said = [line for line in lines if line.strip()]
+    tail = said[-TAIL_LINES:]
+    first = first_error(said[:-TAIL_LINES])
     if first:
         show(shown(copy, b"".join([b"The first error:\n", *first, b"...\n"])).decode("utf-8", "replace"))
     show(shown(copy, b"".join(tail)).decode("utf-8", "replace"))
