@@ -36,8 +36,10 @@ def main():
         subprocess.run([f"{scratch}/dump", f"{scratch}/texts.json", f"{scratch}/texts.sh"], check=True)
         with open(f"{scratch}/texts.json", encoding="utf-8") as dump:
             from_json = json.load(dump)
-        script = f'source {scratch}/texts.sh && printf "%s\\0" "$kPrompt" "$kSuccessLine" "$kFailureLine"'
-        from_sh = subprocess.run(["bash", "-c", script], stdout=subprocess.PIPE, check=True).stdout
+        # The file's name as the script's argument: a scratch path may hold spaces.
+        script = 'source "$1" && printf "%s\\0" "$kPrompt" "$kSuccessLine" "$kFailureLine"'
+        from_sh = subprocess.run(["bash", "-c", script, "bash", f"{scratch}/texts.sh"], stdout=subprocess.PIPE,
+                                 check=True).stdout
     failures = [f"JSON: {from_json!r}"] if from_json != TEXTS else []
     expected_sh = b"".join(text.encode("utf-8") + b"\0" for text in TEXTS.values())
     if from_sh != expected_sh:
