@@ -303,6 +303,11 @@ def check_new_dir(name: str, tidy: bool = True) -> None:
         if not os.access(path, os.W_OK):
             raise Refusal(f"cannot write to {name}")
         return
+    check_makeable(name)
+
+
+def check_makeable(name: str) -> Path:
+    """A file or directory that can be made where it is named; its parent."""
     parent = Path(os.path.dirname(name) or ".")
     if not parent.exists():
         raise Refusal(f"cannot make {name}: {parent} does not exist")
@@ -310,6 +315,7 @@ def check_new_dir(name: str, tidy: bool = True) -> None:
         raise Refusal(f"cannot make {name}: {parent} is not a directory")
     if not os.access(parent, os.W_OK):
         raise Refusal(f"cannot make {name}: cannot write to {parent}")
+    return parent
 
 
 def _inside(path: str, directory: str) -> bool:
@@ -323,13 +329,7 @@ def check_answers_out(name: str, out: str, tidy: bool = True) -> None:
         raise Refusal(f"--answers-out {name} is inside OUT_DIR: the answers must not be handed out")
     if os.path.lexists(name):
         raise Refusal(f"{name} exists: --answers-out makes a new file, so that no list of answers is lost")
-    parent = Path(os.path.dirname(name) or ".")
-    if not parent.exists():
-        raise Refusal(f"cannot make {name}: {parent} does not exist")
-    if not parent.is_dir():
-        raise Refusal(f"cannot make {name}: {parent} is not a directory")
-    if not os.access(parent, os.W_OK):
-        raise Refusal(f"cannot make {name}: cannot write to {parent}")
+    parent = check_makeable(name)
     if tidy:
         remove_dead_staging(parent)
 
