@@ -14,6 +14,7 @@
 # compiler, the runtime that its tests run in, and what building OpenSSL
 # from source takes), or
 #
+#   sign            minisign, which tools/hand-out --sign signs with
 #   fuzz            libFuzzer's runtime
 #   bench           Google Benchmark
 #   fresh-machine   mmdebstrap, for the check that the README works on a new Debian
@@ -38,6 +39,7 @@ target_groups=(
 )
 base=(g++ cmake ninja-build libssl-dev libgtest-dev valgrind python3 python3-pytest openssl)
 declare -A extra=(
+  [sign]="minisign"
   [fuzz]="libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
   [fresh-machine]="mmdebstrap"
@@ -65,7 +67,7 @@ for entry in "${target_groups[@]}"; do
   done
 done
 [ "$*" != --groups ] || exit 0
-groups+=(fuzz bench fresh-machine)
+groups+=(sign fuzz bench fresh-machine)
 
 usage() { local IFS='|'; echo "usage: tools/install-deps.sh [${groups[*]}|all]..." >&2; exit 2; }
 

@@ -46,6 +46,7 @@ REFUSALS = [
     (["answer.txt", "nowhere/out"], "cannot make nowhere/out: nowhere does not exist"),
     (["answer.txt", "answer.txt/out"], "cannot make answer.txt/out: answer.txt is not a directory"),
     (["--keep-logs=", "answer.txt", "out"], "--keep-logs is an empty name"),
+    (["--sign=", "answer.txt", "out"], "--sign is an empty name"),
     (["--keep-logs", "out", "answer.txt", "out"], "--keep-logs out is OUT_DIR"),
     (["--keep-logs", "-used", "answer.txt", "out"], "-used is not empty"),
     (["--targets=linux-x86_64,mips", "answer.txt", "out"], "no target mips; the targets are linux-x86_64, "),

@@ -54,6 +54,14 @@ def test_a_failed_command_is_named_and_its_output_logged(tmp_path: Path, log: st
     assert log.run(["echo", "out"], tmp_path, capture=True) == (0, b"out\n")
 
 
+def test_a_command_given_input_gets_all_of_it_across_the_line_a_minute(tmp_path: Path, log: steps.Log,
+                                                                        monkeypatch: pytest.MonkeyPatch) -> None:
+    monkeypatch.setattr(steps, "HEARTBEAT_SECONDS", 0.4)
+    # More than a pipe holds, read only after the first wait has timed out.
+    given = os.urandom(1 << 20)
+    assert log.run(["sh", "-c", "sleep 0.3; cat"], tmp_path, input=given, capture=True) == (0, given)
+
+
 def test_a_long_step_says_it_is_alive(tmp_path: Path, monkeypatch: pytest.MonkeyPatch,
                                       capfd: pytest.CaptureFixture[str]) -> None:
     monkeypatch.setattr(steps, "HEARTBEAT_SECONDS", 0.4)

@@ -14,7 +14,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import answer_rule, archive, kept, note, teams
+from . import answer_rule, archive, kept, note, signing, teams
 from .refusal import Refusal
 from .targets import Target
 
@@ -74,6 +74,10 @@ masked in them"""),
 {note.LONGEST // 1024} KiB, no answer), at the top of README.txt"""),
     Option("--archive", "", """also write each puzzle's folder as a zip beside it,
 OUT_DIR/TEAM.zip (or OUT_DIR/NAME.zip), reproducible"""),
+    Option("--sign", "KEY", """sign each SHA256SUMS with minisign's secret key KEY,
+as SHA256SUMS.minisig; a password is asked once, at the
+start (or read from standard input if it is no
+terminal), and README.txt gives the public key"""),
     Option("--whose", "FILE", """say which team of CSV, a list of answers as
 --answers-out writes it, a file handed out belongs to,
 read from its sealed data (status 0), or that it
@@ -204,7 +208,7 @@ def read_command_line(argv: list[str], target_names: list[str]) -> Request | Non
         raise Refusal(f"ANSWER_FILE is an empty name; {USAGE}")
     if not request.out:
         raise Refusal(f"OUT_DIR is an empty name; {USAGE}")
-    for option in ("--keep-logs", "--note"):
+    for option in ("--keep-logs", "--note", "--sign"):
         if request.get(option) == "":
             raise Refusal(f"{option} is an empty name; {USAGE}")
     return request
@@ -249,6 +253,7 @@ class Plan:
     note: str | None = None
     # --keep-answers' teams, which keep their answers.
     kept: teams.KeptAnswers | None = None
+    signer: signing.Signer | None = None
 
     @property
     def puzzle_name(self) -> str:
@@ -469,5 +474,7 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     # The sealing tool comes from the x86-64 build, whether or not that
     # binary is handed out.
     presets = list(dict.fromkeys(["static", *(target.preset for target in targets)]))
+    # Last, as it may ask for a password: nothing else is left to refuse.
+    signer = signing.signer(request.values["--sign"], tmp_root) if request.get("--sign") is not None else None
     return Plan(request, answer, team_list, typed, targets, skipped, presets, tmp_root, version, note_text,
-                kept_teams if request.get("--teams") is not None else None)
+                kept_teams if request.get("--teams") is not None else None, signer)

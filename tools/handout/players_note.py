@@ -1,7 +1,8 @@
 """The note for players, README.txt, made from tools/players-note.txt for
 the files handed out: a paragraph that names a file of another target is
 left out, and so is one whose first line, "targets: LIST", names none of
-the targets handed out (that line itself is never shown).
+the targets handed out (that line itself is never shown), and so is one
+whose first line is "if signed" when the files are not signed.
 """
 
 from __future__ import annotations
@@ -14,6 +15,8 @@ from .targets import Target
 
 TEMPLATE = Path(__file__).resolve().parent.parent / "players-note.txt"
 TAG = "targets: "
+# A paragraph's first line when it is for signed files alone.
+SIGNED = "if signed"
 WIDTH = 72
 
 
@@ -25,8 +28,10 @@ def machines(handed_out: list[Target]) -> str:
 
 
 def players_note(template: str, name: str, version: str, length: int, table: tuple[Target, ...],
-                 handed_out: list[Target]) -> str:
+                 handed_out: list[Target], public_key: str | None = None) -> str:
+    """The note; public_key, the signer's, where the files are signed."""
     text = template.replace("@NAME@", name).replace("@VERSION@", version).replace("@LENGTH@", str(length))
+    text = text.replace("@PUBLIC_KEY@", public_key or "")
     # The list of machines has a length of its own: its paragraph is filled
     # again to the note's width.
     text = re.sub(r"[^\n]*@MACHINES@[^\n]*",
@@ -35,6 +40,10 @@ def players_note(template: str, name: str, version: str, length: int, table: tup
     files = {artifact.name(name, version): target.name in chosen for target in table for artifact in target.artifacts}
     kept = []
     for paragraph in re.split(r"\n\n+", text.strip("\n")):
+        if paragraph.startswith(SIGNED + "\n"):
+            if public_key is None:
+                continue
+            paragraph = paragraph.partition("\n")[2]
         if paragraph.startswith(TAG):
             tag, _, paragraph = paragraph.partition("\n")
             if not chosen.intersection(tag[len(TAG):].split(",")):

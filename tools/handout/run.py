@@ -10,7 +10,8 @@ import shutil
 import time
 from pathlib import Path
 
-from . import answer_rule, archive, command_line, ending, note, patching, players_note, targets, teams, whose
+from . import (answer_rule, archive, command_line, ending, note, patching, players_note, signing, targets, teams,
+               whose)
 from .command_line import SOURCE_DIR, Plan
 from .ending import Ended, say, show, warn
 from .kept import Kept
@@ -318,9 +319,17 @@ class HandOut:
             self.buildinfo = buildinfo(SOURCE_DIR, self.plan.version, self.plan.targets)
             self.note = note.with_note(self.plan.note, players_note.players_note(
                 self.note_template, self.plan.puzzle_name, self.plan.version, self.plan.typed, self.table,
-                self.plan.targets))
+                self.plan.targets, self.plan.signer.public_key if self.plan.signer else None))
         return stage_files(folder, self.copy.tree / "build", self.plan.targets, self.plan.puzzle_name,
                            self.plan.version, self.buildinfo, self.note, team)
+
+    def sign(self, log: Log, folders: list[Path]) -> list[str]:
+        """With --sign, each folder's SHA256SUMS signed and verified; the
+        name of what that adds to each folder."""
+        if not self.plan.signer:
+            return []
+        signing.sign(log, self.plan.signer, [folder / signing.SIGNED for folder in folders])
+        return [signing.SIGNED + signing.SIGNATURE_SUFFIX]
 
     def write_out(self) -> list[str]:
         """Moves what was staged into OUT_DIR; returns the names put there."""
@@ -332,6 +341,7 @@ class HandOut:
             written = [team.name for team in self.plan.teams]
 
             def write(log: Log) -> None:
+                self.sign(log, [making.staging / team.name for team in self.plan.teams])
                 if archiving:
                     for team in self.plan.teams:
                         folder = making.staging / team.name
@@ -343,16 +353,17 @@ class HandOut:
 
             self.steps.run("write the list of answers", write)
         else:
-            staged = []
+            written = []
+
             def write(log: Log) -> None:
-                staged.append(self.stage(making.staging))
+                staged = self.stage(making.staging)
+                written.extend([*staged.files(), *self.sign(log, [making.staging])])
                 if archiving:
                     zipped = making.staging / (self.plan.puzzle_name + archive.SUFFIX)
-                    archive.archive(making.staging, staged[0].files(), self.plan.puzzle_name, zipped)
+                    archive.archive(making.staging, written, self.plan.puzzle_name, zipped)
                 sync(making.staging)
 
             self.steps.run(f"write {self.plan.request.out}", write)
-            written = staged[0].files()
             if archiving:
                 written.append(self.plan.puzzle_name + archive.SUFFIX)
         for name in written:

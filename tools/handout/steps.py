@@ -109,13 +109,17 @@ class Log:
             log.write(line + "\n")
 
     def run(self, argv: Sequence[str | os.PathLike[str]], cwd: Path, *, stdin: Path | None = None,
-            env: Mapping[str, str] | None = None, capture: bool = False, check: bool = True) -> tuple[int, bytes]:
-        """Runs a command in cwd; returns its status and, with capture, its
+            input: bytes | None = None, env: Mapping[str, str] | None = None, capture: bool = False,
+            check: bool = True) -> tuple[int, bytes]:
+        """Runs a command in cwd, its standard input a file or else the bytes
+        input through a pipe; returns its status and, with capture, its
         standard output. A failure with check is a StepFailed."""
-        with self.path.open("ab") as log, _input(stdin) as given:
+        with self.path.open("ab") as log, _input(stdin) as given, _Feed(input) as feed:
             process = COMMANDS.start(
-                [os.fspath(arg) for arg in argv], cwd=cwd, env={**self.env, **(env or {})}, stdin=given,
+                [os.fspath(arg) for arg in argv], cwd=cwd, env={**self.env, **(env or {})},
+                stdin=given if input is None else feed.read_end,
                 stdout=subprocess.PIPE if capture else log, stderr=log)
+            feed.start()
             try:
                 output = self._wait(process)
             finally:
@@ -147,6 +151,46 @@ class _input:
 
     def __exit__(self, *_: object) -> None:
         self._file.close()
+
+
+class _Feed:
+    """Bytes for a command's standard input, written into a pipe by a thread
+    of their own while the command runs and reads them when it will (which
+    communicate(), once it has timed out, would no longer do)."""
+
+    def __init__(self, data: bytes | None) -> None:
+        self._data = data
+        self.read_end, self._write_end = os.pipe() if data is not None else (-1, -1)
+
+    def __enter__(self) -> "_Feed":
+        return self
+
+    def start(self) -> None:
+        """Once the command has the pipe: it alone reads it, so that a
+        command that ends unread ends the writing too."""
+        if self._data is None:
+            return
+        os.close(self.read_end)
+        self.read_end = -1
+        threading.Thread(target=self._write, args=(self._write_end, self._data), daemon=True).start()
+        self._write_end = -1
+
+    @staticmethod
+    def _write(descriptor: int, data: bytes) -> None:
+        try:
+            left = memoryview(data)
+            while left:
+                left = left[os.write(descriptor, left):]
+        except OSError:
+            pass
+        finally:
+            os.close(descriptor)
+
+    def __exit__(self, *_: object) -> None:
+        # Not started: the command never ran.
+        for descriptor in (self.read_end, self._write_end):
+            if descriptor >= 0:
+                os.close(descriptor)
 
 
 class Steps:
