@@ -1,8 +1,9 @@
 #!/usr/bin/env -S node --no-warnings
 // Times flagcheck's page from opening it to its prompt, in each browser that
-// web/test/page_test.mjs drives (headless Chromium and Firefox ESR through
-// puppeteer, WebKitGTK's MiniBrowser through WebKitWebDriver; those not
-// installed are left out), for two builds of the page side by side:
+// the page's tests drive, started as they start it (web/test/browsers.mjs:
+// headless Chromium and Firefox ESR through puppeteer, WebKitGTK's
+// MiniBrowser through WebKitWebDriver; those not installed are left out),
+// for two builds of the page side by side:
 //
 //   xvfb-run -a node bench/page_load.mjs BEFORE.html AFTER.html [LOADS]
 //
@@ -16,17 +17,12 @@
 // document appears. Prints, per browser and page, the median and the range
 // in milliseconds. No timing here is a test: the figures belong in
 // doc/performance.md. The prompt waited for is this tree's.
-import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { driverTexts } from "../web/driver_texts.mjs";
-
-// The page's tools are installed with it, in web/.
-const puppeteer = createRequire(new URL("../web/package.json", import.meta.url))("puppeteer-core");
+import { programs, startPuppeteer, startWebKit } from "../web/test/browsers.mjs";
 
 const [before, after, loadsArgument = "11"] = process.argv.slice(2);
 const loads = Number(loadsArgument);
@@ -71,8 +67,8 @@ function timed() {
   return document.getElementById("status")?.textContent ? document.getElementById("terminal").textContent : null;
 }
 
-// A program that puppeteer can start as it starts the browser, which runs
-// the browser pinned to CPU 0.
+// A program to start in the stead of a browser or WebKit's WebDriver,
+// which runs it pinned to CPU 0.
 function pinned(executable) {
   const wrapper = join(scratch, `pinned-${executable.replaceAll("/", "_")}`);
   writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c 0 ${JSON.stringify(executable)} "$@"\n`);
@@ -81,14 +77,7 @@ function pinned(executable) {
 }
 
 async function launchPuppeteer(name) {
-  const profile = mkdtempSync(join(scratch, "profile-"));
-  const browser = await puppeteer.launch(name === "firefox"
-    ? { browser: "firefox", executablePath: pinned(process.env.FIREFOX ?? "/usr/bin/firefox-esr"), headless: true,
-        userDataDir: profile }
-    : { executablePath: pinned(process.env.CHROMIUM ?? "/usr/bin/chromium"), headless: true, pipe: true,
-        userDataDir: profile,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
+  const { browser, close } = await startPuppeteer(name, { executable: pinned });
   return {
     async time(url) {
       const page = await browser.newPage();
@@ -99,7 +88,7 @@ async function launchPuppeteer(name) {
       await page.close();
       return promptAt;
     },
-    close: () => browser.close(),
+    close,
   };
 }
 
@@ -107,39 +96,12 @@ async function launchPuppeteer(name) {
 // returns at once, and the observer is set up as soon as the new document
 // has its terminal, long before the page's script has even been parsed.
 async function launchWebKit() {
-  const port = await new Promise((resolve) => {
-    const probe = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-  const driver = spawn("taskset", ["-c", "0", process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver", `--port=${port}`],
-                       { stdio: "ignore" });
-  const call = async (method, path, body) => {
-    const response = await fetch(`http://127.0.0.1:${port}${path}`, {
-      method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
-    return value;
-  };
-  for (let tries = 0; ; ++tries) {
-    try {
-      await call("GET", "/status");
-      break;
-    } catch (error) {
-      if (tries === 100) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  const { sessionId } = await call("POST", "/session", { capabilities: { alwaysMatch: {
-    pageLoadStrategy: "none",
-    "webkitgtk:browserOptions": { binary: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
-                                  args: ["--automation"] } } } });
+  const { session, close } = await startWebKit({ capabilities: { pageLoadStrategy: "none" }, executable: pinned });
   // Runs script until it returns other than null; a run that the
   // navigation cut short (the old document unloaded under it) runs again.
   const until = async (script, ...args) => {
     for (const start = Date.now(); ; await new Promise((resolve) => setTimeout(resolve, 5))) {
-      const value = await call("POST", `/session/${sessionId}/execute/sync`, { script, args }).catch((error) => {
+      const value = await session("POST", "/execute/sync", { script, args }).catch((error) => {
         if (!/no such frame/.test(error.message)) throw error;
         return null;
       });
@@ -152,16 +114,13 @@ async function launchWebKit() {
   return {
     async time(page) {
       const url = `${page}?${++loaded}`;
-      await call("POST", `/session/${sessionId}/url`, { url });
+      await session("POST", "/url", { url });
       await until(`if (document.URL !== arguments[0] || !document.getElementById("output")) return null;
                    (${observePrompt})(arguments[1]);
                    return true;`, url, prompt);
       return until(`return (${timed})()`);
     },
-    async close() {
-      await call("DELETE", `/session/${sessionId}`);
-      driver.kill();
-    },
+    close,
   };
 }
 
@@ -169,11 +128,6 @@ const browsers = {
   chromium: () => launchPuppeteer("chromium"),
   firefox: () => launchPuppeteer("firefox"),
   webkit: launchWebKit,
-};
-const installed = {
-  chromium: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  firefox: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
-  webkit: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
 };
 
 const median = (times) => [...times].sort((a, b) => a - b)[Math.floor((times.length - 1) / 2)];
@@ -188,7 +142,7 @@ async function timeLoad(session, name, which) {
 
 try {
   for (const [name, launch] of Object.entries(browsers)) {
-    if (!existsSync(installed[name])) {
+    if (!existsSync(programs[name])) {
       console.log(`${name}: not installed`);
       continue;
     }

@@ -13,15 +13,14 @@
 // In Chromium by default; FLAGCHECK_BROWSER=firefox runs the same cases in
 // Firefox ESR.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
 import { driverTexts } from "../driver_texts.mjs";
+import { browserForTests, startPuppeteer } from "./browsers.mjs";
 
 const html = readFileSync(process.env.FLAGCHECK_PAGE, "utf8");
 const { prompt, successLine } = driverTexts(process.env.FLAGCHECK_DRIVER_TEXTS);
@@ -29,19 +28,7 @@ const { prompt, successLine } = driverTexts(process.env.FLAGCHECK_DRIVER_TEXTS);
 const answer = readFileSync(process.env.FLAGCHECK_ANSWER, "latin1").slice(0, 48).replace(/\n$/, "");
 const deadline = 60_000;
 
-const firefox = process.env.FLAGCHECK_BROWSER === "firefox";
-
-// As in page_test.mjs: the flags keep Chromium off this closed network.
-async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), "flagcheck-browser-"));
-  const browser = await puppeteer.launch(firefox
-    ? { browser: "firefox", executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr", headless: true,
-        userDataDir: profile }
-    : { executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, pipe: true, userDataDir: profile,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
-  return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
-}
+const launch = () => startPuppeteer(process.env.FLAGCHECK_BROWSER ?? "chromium");
 
 // Opens url, with every content security policy violation that the page
 // meets kept in its window.violations as the directive and what it blocked.
@@ -90,16 +77,7 @@ const ownDirective = (name) =>
   policy[1].split("; ").find((directive) => directive.startsWith(`${name} `)).slice(name.length + 1);
 
 describe("the page's own policy", () => {
-  let session;
-  let copies;
-  before(async () => {
-    session = await launch();
-    copies = mkdtempSync(join(tmpdir(), "flagcheck-page-"));
-  });
-  after(async () => {
-    await session.close();
-    rmSync(copies, { recursive: true, force: true });
-  });
+  const shared = browserForTests(launch);
 
   test("allows the page's own script and style by their hashes, and nothing else inline", () => {
     assert.doesNotMatch(policy[1], /unsafe-inline/);
@@ -121,10 +99,10 @@ describe("the page's own policy", () => {
     ["the same injection runs both without the policy", false, { handler: "ran", script: "ran" }, []],
   ]) {
     test(name, async () => {
-      const file = join(copies, withPolicy ? "injected.html" : "injected-without-policy.html");
+      const file = join(shared.copies, withPolicy ? "injected.html" : "injected-without-policy.html");
       const copy = injected(html);
       writeFileSync(file, withPolicy ? copy : copy.replace(policy[0], ""));
-      const page = await open(session.browser, pathToFileURL(file).href);
+      const page = await open(shared.session.browser, pathToFileURL(file).href);
       assertWon(await play(page));
       assert.deepEqual(await marks(page), expectedMarks);
       assert.deepEqual((await violations(page)).sort(), expectedViolations);
@@ -134,7 +112,7 @@ describe("the page's own policy", () => {
 });
 
 describe("served by a web site", () => {
-  let session;
+  const shared = browserForTests(launch);
   let server;
   let origin;
   // Each path is the page, gzipped, with the headers that README names.
@@ -154,7 +132,6 @@ describe("served by a web site", () => {
     },
   };
   before(async () => {
-    session = await launch();
     const body = gzipSync(html);
     server = createServer((request, response) => {
       const headers = siteHeaders[request.url];
@@ -166,12 +143,11 @@ describe("served by a web site", () => {
     origin = `http://127.0.0.1:${server.address().port}`;
   });
   after(async () => {
-    await session.close();
     await new Promise((resolve) => server.close(resolve));
   });
 
   test("with the recommended headers, the page wins, kept away from the site's cookies", async () => {
-    const page = await open(session.browser, `${origin}/recommended`);
+    const page = await open(shared.session.browser, `${origin}/recommended`);
     assertWon(await play(page));
     assert.equal(await page.evaluate(() => { try { return document.cookie; } catch (error) { return error.name; } }),
                  "SecurityError");
@@ -179,13 +155,13 @@ describe("served by a web site", () => {
   });
 
   test("with a site policy that adds what the page needs, the page wins", async () => {
-    const page = await open(session.browser, `${origin}/site-policy`);
+    const page = await open(shared.session.browser, `${origin}/site-policy`);
     assertWon(await play(page));
     assert.deepEqual(await violations(page), []);
   });
 
   test("default-src 'self' blocks the page's script and style: a blank page", async () => {
-    const page = await open(session.browser, `${origin}/default-src-self`);
+    const page = await open(shared.session.browser, `${origin}/default-src-self`);
     await page.waitForFunction(() => window.violations.filter((violation) => violation.endsWith(" inline")).length === 2,
                                { timeout: deadline });
     assert.deepEqual((await violations(page)).sort(), ["script-src-elem inline", "style-src-elem inline"]);
@@ -194,7 +170,7 @@ describe("served by a web site", () => {
   });
 
   test("worker-src 'self' keeps the worker from starting, and the page says so", async () => {
-    const page = await open(session.browser, `${origin}/worker-src-self`);
+    const page = await open(shared.session.browser, `${origin}/worker-src-self`);
     assert.deepEqual(await ending(page), {
       output: "flagcheck could not start: the browser, or the security policy of the site that serves this page, " +
               "did not let the page start its worker\n",
@@ -205,7 +181,7 @@ describe("served by a web site", () => {
   // Trusted Types refuse the worker at once, as WebKit refuses a worker
   // that worker-src forbids: the page must still say so.
   test("Trusted Types refuse the worker at once, and the page says so", async () => {
-    const page = await open(session.browser, `${origin}/trusted-types`);
+    const page = await open(shared.session.browser, `${origin}/trusted-types`);
     assert.deepEqual(await ending(page), {
       output: "flagcheck could not start: the browser, or the security policy of the site that serves this page, " +
               "did not let the page start its worker\n",
@@ -214,7 +190,7 @@ describe("served by a web site", () => {
   });
 
   test("a script-src without 'wasm-unsafe-eval' stops the program's compilation", async () => {
-    const page = await open(session.browser, `${origin}/no-wasm-unsafe-eval`);
+    const page = await open(shared.session.browser, `${origin}/no-wasm-unsafe-eval`);
     const { output, status } = await ending(page);
     assert.match(output, /^flagcheck stopped: CompileError: .*\n$/);
     assert.equal(status, "[flagcheck stopped]");

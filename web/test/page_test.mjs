@@ -17,16 +17,16 @@
 // WebKitWebDriver (under an X server, such as xvfb-run's). FLAGCHECK_PROGRAM
 // is the program as a WASI runtime runs it, for what piped input gives.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import puppeteer, { KnownDevices } from "puppeteer-core";
+import { KnownDevices } from "puppeteer-core";
 import { driverTexts } from "../driver_texts.mjs";
+import { browserForTests, startPuppeteer, startWebKit } from "./browsers.mjs";
 
 const pageUrl = pathToFileURL(process.env.FLAGCHECK_PAGE).href;
 const { failureLine, prompt, successLine } = driverTexts(process.env.FLAGCHECK_DRIVER_TEXTS);
@@ -47,18 +47,9 @@ function piped(input) {
 
 // Chromium and Firefox through puppeteer: each page opened with every request
 // failed and counted, but the page's own load and the worker it makes from
-// its own text (a blob: URL, which never leaves the browser). This machine's
-// closed network refuses Chromium's own connections, which the
-// background-networking flags keep it from making; puppeteer's own
-// preferences for Firefox do the same there.
+// its own text (a blob: URL, which never leaves the browser).
 async function launchPuppeteer() {
-  const profile = mkdtempSync(join(tmpdir(), "flagcheck-browser-"));
-  const browser = await puppeteer.launch(browserName === "firefox"
-    ? { browser: "firefox", executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr", headless: true,
-        userDataDir: profile }
-    : { executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, pipe: true, userDataDir: profile,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
+  const { browser, close } = await startPuppeteer(browserName);
   return {
     browser,
     async open(url = pageUrl, prepare = async () => {}) {
@@ -104,10 +95,7 @@ async function launchPuppeteer() {
         close: () => page.close(),
       };
     },
-    async close() {
-      await browser.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
+    close,
   };
 }
 
@@ -125,35 +113,8 @@ async function launchWebKit() {
   });
   await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
   const proxyAddress = `127.0.0.1:${proxy.address().port}`;
-
-  const port = await new Promise((resolve) => {
-    const probe = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-  const driver = spawn(process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
-  const call = async (method, path, body) => {
-    const response = await fetch(`http://127.0.0.1:${port}${path}`, {
-      method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
-    return value;
-  };
-  for (let tries = 0; ; ++tries) {
-    try {
-      await call("GET", "/status");
-      break;
-    } catch (error) {
-      if (tries === 100) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  const { sessionId } = await call("POST", "/session", { capabilities: { alwaysMatch: {
-    proxy: { proxyType: "manual", httpProxy: proxyAddress, sslProxy: proxyAddress },
-    "webkitgtk:browserOptions": { binary: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
-                                  args: ["--automation"] } } } });
-  const session = (method, path, body) => call(method, `/session/${sessionId}${path}`, body);
+  const { session, close: closeDriver } = await startWebKit({ capabilities: {
+    proxy: { proxyType: "manual", httpProxy: proxyAddress, sslProxy: proxyAddress } } });
   const keys = (...actions) => session("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
   const evaluate = (fn, ...args) => session("POST", "/execute/sync", { script: `return (${fn})(...arguments)`, args });
   return {
@@ -184,8 +145,7 @@ async function launchWebKit() {
       };
     },
     async close() {
-      await session("DELETE", "");
-      driver.kill();
+      await closeDriver();
       proxy.close();
     },
   };
@@ -272,9 +232,7 @@ const changed = answer.slice(0, 20) + (answer[20] === "x" ? "y" : "x") + answer.
 const endOfInput = "Error: unexpected end of input: failed to fill whole buffer\n";
 
 describe(`in ${browserName}, as at a terminal`, () => {
-  let session;
-  before(async () => { session = await launch(); });
-  after(async () => { await session.close(); });
+  const shared = browserForTests(launch);
 
   // Each run: what is typed, then the pattern of the whole output and how it ended.
   const runs = [
@@ -356,7 +314,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
   ];
   for (const [name, type, pattern, outcome] of runs) {
     test(name, async () => {
-      const page = await session.open();
+      const page = await shared.session.open();
       // The prompt is there with nothing typed: the program waits for input,
       // in a worker, so that the page stays responsive while it works.
       await waitForOutput(page, prompt);
@@ -369,7 +327,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
   }
 
   test("what is typed before the prompt waits for it", async () => {
-    const page = await session.open();
+    const page = await shared.session.open();
     await page.type(answer);
     await page.enter();
     await assertEnded(page, await ending(page), `${escape(answer)}\n${escape(prompt)}${emojiLine}${escape(successLine)}|` +
@@ -379,7 +337,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
   });
 
   test("the input line shows where focus is, empty or not", async () => {
-    const page = await session.open();
+    const page = await shared.session.open();
     await waitForOutput(page, prompt);
     assert.deepEqual(await page.evaluate(() => {
       const line = document.getElementById("line");
@@ -395,7 +353,7 @@ describe(`in ${browserName}, as at a terminal`, () => {
   // takes after a tap shows too, and the key, which does nothing any more,
   // looks it.
   test("at the end the status line shows its focus and the Ctrl-D key looks disabled", async () => {
-    const page = await session.open();
+    const page = await shared.session.open();
     await waitForOutput(page, prompt);
     const look = () => page.evaluate(() => {
       const style = getComputedStyle(document.getElementById("ctrl-d"));
@@ -444,22 +402,13 @@ function withoutGlobals(dir, names) {
 // 113) had no Uint8Array.fromBase64 either, which most browsers lacked
 // until 2025.
 describe(`in ${browserName}, as an older browser`, () => {
-  let session;
-  let copies;
-  before(async () => {
-    session = await launch();
-    copies = mkdtempSync(join(tmpdir(), "flagcheck-page-"));
-  });
-  after(async () => {
-    await session.close();
-    rmSync(copies, { recursive: true, force: true });
-  });
+  const shared = browserForTests(launch);
 
   for (const names of [["Uint8Array.fromBase64"], ["self.DecompressionStream", "Uint8Array.fromBase64"]]) {
     test(`without ${names.join(" and ")}, the answer wins and one character changed loses`, async () => {
-      const url = withoutGlobals(copies, names);
+      const url = withoutGlobals(shared.copies, names);
       for (const [typed, verdict, outcome] of [[answer, successLine, "right"], [changed, failureLine, "wrong"]]) {
-        const page = await session.open(url);
+        const page = await shared.session.open(url);
         await waitForOutput(page, prompt);
         assert.deepEqual(await page.evaluate((names) => ({
           gone: names.filter((name) => name.split(".").reduce((object, key) => object[key], self) === undefined),
@@ -476,15 +425,13 @@ describe(`in ${browserName}, as an older browser`, () => {
 });
 
 describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
-  let session;
-  before(async () => { session = await launch(); });
-  after(async () => { await session.close(); });
+  const shared = browserForTests(launch);
 
   // What a screen reader is given: the output as a polite live region that
   // holds the prompt, the input line named by the prompt, and the emoji line
   // as one image named by its count, with no emoji of it read out.
   test("the output is a live region, the prompt names the input, the emoji line is one image", async () => {
-    const page = await session.open();
+    const page = await shared.session.open();
     await waitForOutput(page, prompt);
     const client = await page.page.createCDPSession();
     const tree = async () => (await client.send("Accessibility.getFullAXTree")).nodes;
@@ -523,7 +470,7 @@ describe("in Chromium only", { skip: browserName !== "chromium" }, () => {
        async () => {
     const phone = KnownDevices["iPhone 12"];
     assert.equal(phone.viewport.width, 390);
-    const page = await session.open(pageUrl, (page) => page.emulate(phone));
+    const page = await shared.session.open(pageUrl, (page) => page.emulate(phone));
     // Neither the page nor the terminal, which scrolls on its own, is wider
     // than the screen: with the input line, and with the emoji.
     const overflow = () => page.evaluate(() => {
