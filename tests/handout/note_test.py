@@ -73,6 +73,13 @@ def test_the_note_is_checked_with_the_rest_against_each_answer(tmp_path: Path,
     assert plan(["--note", "bad.txt", "answer.txt", "out"]).note == f"psst: {TEAM_ANSWER[3:3 + RUN]}\n"
     with pytest.raises(Refusal, match="^--note bad.txt holds 12 characters in a row of team Red's answer"):
         plan(["--teams", "teams.txt", "--answers-out", "a.csv", "--note", "bad.txt", "out"])
+    # The format's fixed part, which every drawn answer holds, is for the
+    # players to know; a run and --check take it alike.
+    fixed = "flag{finals_of_the_year_"
+    Path("format.txt").write_text(f"Flags look like {fixed}... and end in }}.\n")
+    for checking in ([], ["--check"]):
+        assert plan([*checking, "--teams", "teams.txt", "--answers-out", "a.csv", "--flag-format",
+                     fixed + "*" * 23 + "}", "--note", "format.txt", "out"]).note.startswith("Flags")
     with pytest.raises(Refusal, match="^--note is an empty name"):
         plan(["--note=", "answer.txt", "out"])
     with pytest.raises(Refusal, match="^cannot read missing.txt"):

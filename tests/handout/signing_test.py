@@ -73,9 +73,11 @@ def test_what_is_no_secret_key_is_refused_before_any_password_is_asked(tmp_path:
 def test_the_password_from_standard_input_unlocks_the_key_and_gives_its_public_key(
         tmp_path: Path, monkeypatch: pytest.MonkeyPatch, keys: dict[str, tuple[Path, str]]) -> None:
     locked, public = keys["locked"]
-    on_stdin(monkeypatch, tmp_path, f"{PASSWORD}\r\n".encode())
-    signer = signing.signer(str(locked), tmp_path)
-    assert (signer.public_key, signer.password) == (public, PASSWORD.encode())
+    # A line end, Windows' or none, is no part of it.
+    for given in (f"{PASSWORD}\r\n", PASSWORD):
+        on_stdin(monkeypatch, tmp_path, given.encode())
+        signer = signing.signer(str(locked), tmp_path)
+        assert (signer.public_key, signer.password) == (public, PASSWORD.encode())
     assert PASSWORD not in repr(signer)
     # A key without a password reads nothing.
     on_stdin(monkeypatch, tmp_path, b"unread\n")
@@ -87,7 +89,7 @@ def test_the_password_from_standard_input_unlocks_the_key_and_gives_its_public_k
 @pytest.mark.parametrize(("given", "expected"), [
     (b"wrong\n", "the password is wrong"),
     (b"", "no terminal to type it at"),
-    (PASSWORD.encode(), "no terminal to type it at"),
+    (PASSWORD.encode() + b"!", "the password is wrong"),
 ])
 def test_a_password_that_does_not_unlock_the_key_is_refused(tmp_path: Path, monkeypatch: pytest.MonkeyPatch,
                                                               keys: dict[str, tuple[Path, str]], given: bytes,

@@ -266,7 +266,7 @@ def test_an_answer_an_earlier_team_has_is_never_drawn(tmp_path: Path, monkeypatc
     Path("teams.txt").write_text("Green\n")
     draws = iter([OTHER, ANSWER, THIRD])
     monkeypatch.setattr(teams, "_draw", lambda _: next(draws))
-    assert read_teams("teams.txt", None, kept=teams.read_kept("old.csv")) == [Team("Green", THIRD, 1)]
+    assert read_teams("teams.txt", None, kept=teams.read_kept("old.csv")) == [Team("Green", THIRD, 1, drawn=True)]
 
 
 # Each: an earlier list's bytes, and its refusal (the list is old.csv).

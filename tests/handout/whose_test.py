@@ -1,16 +1,18 @@
 """--whose: a handed-out file's team, read from its sealed data: the sample
 puzzle's, sealed for tests/data/answer.txt, in an object file compiled from
 its source (where the block lies as in every target's file) and in a page
-that carries it as web/build.mjs does."""
+that carries it as web/build.mjs does, and in zips of them as --archive
+writes them."""
 
 import base64
 import gzip
 import subprocess
+import zipfile
 from pathlib import Path
 
 import pytest
 
-from handout import whose
+from handout import archive, patch, whose
 from handout.refusal import Refusal
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -32,7 +34,19 @@ def files(tmp_path_factory: pytest.TempPathFactory) -> dict[str, Path]:
                     encoding="utf-8")
     none = folder / "README.txt"
     none.write_text("no block here\n")
-    return {"binary": built, "page": page, "none": none}
+    # Another puzzle's: two entries of its remap table swapped.
+    data = built.read_bytes()
+    at = data.index(patch.block_of(data, "")) + whose.MARK_LENGTH
+    other = folder / "other" / built.name
+    other.parent.mkdir()
+    other.write_bytes(data[:at] + data[at + 1:at + 2] + data[at:at + 1] + data[at + 2:])
+    zips = {name: folder / f"{name}.zip" for name in ("zip", "notes", "mixed")}
+    archive.archive(folder, [built.name, page.name, none.name], "Team", zips["zip"])
+    archive.archive(folder, [none.name], "Team", zips["notes"])
+    with zipfile.ZipFile(zips["mixed"], "w") as made:
+        for member in (built, other):
+            made.write(member, f"Team/{member.parent.name}/{member.name}")
+    return {"binary": built, "page": page, "none": none, "other": other, **zips}
 
 
 def answers(tmp_path: Path, rows: list[tuple[str, str]]) -> str:
@@ -41,13 +55,14 @@ def answers(tmp_path: Path, rows: list[tuple[str, str]]) -> str:
     return str(listed)
 
 
-@pytest.mark.parametrize("kind", ["binary", "page"])
+@pytest.mark.parametrize("kind", ["binary", "page", "zip"])
 def test_a_file_is_the_team_whose_answer_it_takes_and_no_other(files: dict[str, Path], tmp_path: Path,
                                                                kind: str) -> None:
     file = str(files[kind])
     assert whose.whose(file, answers(tmp_path, [("Red", OTHER), ("Blue, the second", SAMPLE_ANSWER),
                                                 ("Green", NEAR)])) == "Blue, the second"
     assert whose.whose(file, answers(tmp_path, [("Red", OTHER), ("Green", NEAR)])) is None
+    assert whose.whose(str(files["other"]), answers(tmp_path, [("Blue", SAMPLE_ANSWER)])) is None
 
 
 def test_the_command_says_whose_and_never_the_answer(files: dict[str, Path], tmp_path: Path) -> None:
@@ -59,14 +74,17 @@ def test_the_command_says_whose_and_never_the_answer(files: dict[str, Path], tmp
     done = subprocess.run([tool, "--whose", files["binary"], listed], capture_output=True, text=True, check=False)
     assert (done.returncode, done.stdout) == (1, f"{files['binary']} is no team's of {listed}\n")
     assert SAMPLE_ANSWER[:12] not in done.stdout + done.stderr
+    # Where it cannot tell, a status of its own.
+    done = subprocess.run([tool, "--whose", files["none"], listed], capture_output=True, text=True, check=False)
+    assert (done.returncode, done.stdout, done.stderr.count("\n")) == (2, "", 1)
 
 
 # Each: the list of answers' text, and what its refusal says.
 BAD_LISTS = [
-    ("", "does not begin with the header team,answer"),
-    ("name,flag\nRed,x\n", "does not begin with the header team,answer"),
+    ("", "line 1 is not the header team,answer"),
+    ("name,flag\nRed,x\n", "line 1 is not the header team,answer"),
     ("team,answer\nRed,a,b\n", "line 2 has 3 fields"),
-    ('team,answer\n"Red,x\n', "cannot read"),
+    ('team,answer\n"Red,x\n', "line 2: unexpected end of data"),
 ]
 
 
@@ -77,6 +95,12 @@ def test_a_list_that_is_none_is_refused(files: dict[str, Path], tmp_path: Path, 
         whose.whose(str(files["binary"]), str(tmp_path / "answers.csv"))
 
 
-def test_a_file_without_sealed_data_is_refused(files: dict[str, Path], tmp_path: Path) -> None:
-    with pytest.raises(Refusal, match="has no opening mark: it is no file that tools/hand-out makes"):
-        whose.whose(str(files["none"]), answers(tmp_path, [("Red", SAMPLE_ANSWER)]))
+@pytest.mark.parametrize(("kind", "said"), [
+    ("none", "holds no puzzle data that tools/hand-out sealed"),
+    ("notes", "holds no file that tools/hand-out hands out"),
+    ("mixed", "holds files of more than one puzzle that tools/hand-out hands out: Team/whose"),
+])
+def test_a_file_or_zip_without_one_puzzles_sealed_data_is_refused(files: dict[str, Path], tmp_path: Path, kind: str,
+                                                                  said: str) -> None:
+    with pytest.raises(Refusal, match=f"^{files[kind]} {said}"):
+        whose.whose(str(files[kind]), answers(tmp_path, [("Red", SAMPLE_ANSWER)]))

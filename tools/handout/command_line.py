@@ -81,7 +81,9 @@ terminal), and README.txt gives the public key"""),
     Option("--whose", "FILE", """say which team of CSV, a list of answers as
 --answers-out writes it, a file handed out belongs to,
 read from its sealed data (status 0), or that it
-belongs to none (status 1); makes nothing""", "whose"),
+belongs to none (status 1), or why it cannot tell
+(status 2); FILE may be a zip that --archive wrote;
+makes nothing""", "whose"),
     Option("--check", "", """make every check made before the long work, say in one
 line that all is well or what is wrong, and stop:
 nothing is drawn, made or removed"""),
@@ -455,9 +457,12 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
         typed = answer.typed
     note_text = None
     if request.get("--note") is not None:
+        # Not the answers drawn now, which no note can hold but for the
+        # format's fixed part, no secret: --check, which draws none, and the
+        # run say the same.
         answers = [("the answer", answer.text)] if answer else [
             (f"team {team.name}'s answer", team.answer)
-            for team in (kept_teams.listed_with(team_list) if kept_teams else team_list)]
+            for team in (kept_teams.listed_with(team_list) if kept_teams else team_list) if not team.drawn]
         note_text = note.read_note(request.values["--note"], answers)
     check_new_dir(request.out, tidy=not request.checking)
     keep_logs = request.get("--keep-logs")

@@ -2,8 +2,10 @@
 README.txt above the tool's own note. Checked before the long work: UTF-8,
 at most LONGEST bytes, no control character but a tab and line ends (a byte
 order mark first and a CR before each LF taken as the teams file takes
-them), and no run of mask.RUN characters of any answer, which a note must
-never give away."""
+them), and no run of mask.RUN characters of any answer that the author has
+given or kept, which a note must never give away. (An answer drawn by the
+run is drawn after the note was written: it shares with it at most the
+format's fixed part, which is no secret.)"""
 
 from __future__ import annotations
 

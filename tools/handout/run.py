@@ -97,8 +97,13 @@ def interrupted_line(request: command_line.Request | None) -> str:
 
 
 def tell_whose(file: str, answers: str) -> int:
-    """--whose: which team of the list of answers a file is; 1 for none."""
-    team = whose.whose(file, answers)
+    """--whose: which team of the list of answers a file is; 1 for none,
+    and 2 where it cannot tell, so that a script tells the three apart."""
+    try:
+        team = whose.whose(file, answers)
+    except Refusal as refusal:
+        warn(str(refusal))
+        return 2
     if team is None:
         show(f"{file} is no team's of {answers}\n", fd=1)
         return 1

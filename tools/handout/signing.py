@@ -85,10 +85,11 @@ def ask_password(name: str) -> bytes:
         except EOFError:
             raise Refusal(f"--sign {name}: no password was typed") from None
         return typed.encode("utf-8", "surrogateescape")
+    # As minisign takes it: a last line without its line end too.
     line = sys.stdin.buffer.readline()
-    if not line.endswith(b"\n"):
+    if not line:
         raise Refusal(f"--sign {name}: the key has a password, and there is no terminal to type it at "
-                      "(standard input, no terminal, gave no line)")
+                      "(standard input, no terminal, gave nothing)")
     return line.removesuffix(b"\n").removesuffix(b"\r")
 
 

@@ -48,6 +48,9 @@ class Team:
     name: str
     answer: str
     line: int  # where the teams file names it
+    # Drawn from the format by this run, and so unknown to the author until
+    # the list of answers is written.
+    drawn: bool = False
 
 
 def check_format(fmt: str) -> None:
@@ -206,7 +209,7 @@ def read_teams(name: str, flag_format: str | None, draw: bool = True,
         answer = given if given is not None else ""
         while draw and not answer or answer in old_answers:
             answer = _draw(fmt)
-        teams.append(Team(team_name, answer, number))
+        teams.append(Team(team_name, answer, number, drawn=given is None))
     _check_answers_apart(name, teams)
     return teams
 

@@ -9,23 +9,26 @@ answer's ciphertext is shown as; each team's answer is enciphered as the
 program does it (the key from the seed and round count of the puzzle data,
 the SHA-512 chain, SM4-CBC through `openssl enc`, as tests/model.py models
 it) and its emoji compared. The page carries its module in base64 of a gzip
-(web/build.mjs), which is decoded first.
+(web/build.mjs), which is decoded first; a zip that --archive wrote is read
+member by member, and its files must all be one puzzle's.
 """
 
 from __future__ import annotations
 
 import base64
 import binascii
-import csv
 import gzip
 import hashlib
+import io
 import re
 import subprocess
+import zipfile
 from dataclasses import dataclass
 from pathlib import Path
 
 from .patch import BlockError, block_of
 from .refusal import Refusal
+from .teams import read_kept
 
 SOURCE_DIR = Path(__file__).resolve().parent.parent.parent
 PUZZLE_DATA = SOURCE_DIR / "src" / "util" / "puzzle_data.cpp"
@@ -66,8 +69,9 @@ def sealed_of(data: bytes, what: str) -> Sealed:
             raise Refusal(f"{what}'s page program cannot be decoded: {error}") from None
     try:
         block = block_of(data, what)
-    except BlockError as error:
-        raise Refusal(f"{error}: it is no file that tools/hand-out makes") from None
+    except BlockError:
+        raise Refusal(f"{what} holds no puzzle data that tools/hand-out sealed: it is no file that it hands out, "
+                      "or not one it hands out whole") from None
     table = block[MARK_LENGTH:MARK_LENGTH + TABLE_LENGTH]
     text = block[MARK_LENGTH + TABLE_LENGTH:-MARK_LENGTH].rstrip(b"\0")
     try:
@@ -134,22 +138,31 @@ def shown_as(typed: bytes, cipher_key: bytes) -> tuple[int, ...]:
     return tuple(EMOJI_BASE | value for value in values[:EXPECTED_LENGTH])
 
 
-def read_answers(name: str) -> list[tuple[str, str]]:
-    """The (team, answer) rows of a list of answers; refuses one that is
-    not such a list, naming its line."""
+def sealed_in_archive(data: bytes, what: str) -> Sealed:
+    """The one puzzle's sealed data that the files of a zip hold; refuses a
+    zip of none, or of files of two puzzles."""
+    found: dict[Sealed, str] = {}
     try:
-        with open(name, encoding="utf-8-sig", newline="") as file:
-            rows = list(csv.reader(file, strict=True))
-    except (OSError, UnicodeDecodeError, csv.Error) as error:
-        raise Refusal(f"cannot read {name} as a list of answers: {error}") from None
-    if not rows or rows[0] != ["team", "answer"]:
-        raise Refusal(f"{name} does not begin with the header team,answer")
-    teams = []
-    for number, row in enumerate(rows[1:], start=2):
-        if len(row) != 2:
-            raise Refusal(f"{name} line {number} has {len(row)} fields, not team and answer")
-        teams.append((row[0], row[1]))
-    return teams
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            for member in archive.infolist():
+                if not member.is_dir():
+                    inside = archive.read(member)
+                    if PAGE_PROGRAM.search(inside) or _holds_block(inside):
+                        found.setdefault(sealed_of(inside, f"{what}'s {member.filename}"), member.filename)
+    except (zipfile.BadZipFile, OSError, EOFError) as error:
+        raise Refusal(f"{what} cannot be read as a zip: {error}") from None
+    if len(found) != 1:
+        raise Refusal(f"{what} holds {'no file' if not found else 'files of more than one puzzle'} that "
+                      "tools/hand-out hands out" + (f": {', '.join(found.values())}" if found else ""))
+    return next(iter(found))
+
+
+def _holds_block(data: bytes) -> bool:
+    try:
+        block_of(data, "")
+    except BlockError:
+        return False
+    return True
 
 
 def whose(file: str, answers_csv: str) -> str | None:
@@ -158,13 +171,9 @@ def whose(file: str, answers_csv: str) -> str | None:
         data = Path(file).read_bytes()
     except OSError as error:
         raise Refusal(f"cannot read {file}: {error.strerror}") from None
-    sealed = sealed_of(data, file)
-    teams = read_answers(answers_csv)
+    sealed = sealed_in_archive(data, file) if zipfile.is_zipfile(io.BytesIO(data)) else sealed_of(data, file)
     cipher_key = puzzle_key()
-    for team, answer in teams:
-        typed = answer.encode()
-        # An answer of 47 characters is typed with LF as its 48th byte.
-        for line in (typed, typed + b"\n") if len(typed) == 47 else (typed,):
-            if len(line) == 48 and shown_as(line, cipher_key) == sealed.expected:
-                return team
+    for team in read_kept(answers_csv).teams:
+        if shown_as(team.answer.encode(), cipher_key) == sealed.expected:
+            return team.name
     return None
