@@ -283,7 +283,9 @@ BAD_OLD_LISTS = [
      "old.csv line 3 has line 2's answer: each team needs its own"),
     (b"team,answer\nRed," + ANSWER.encode() + b"\nred," + OTHER.encode() + b"\n",
      "old.csv line 3: the team name red is line 2's but for case"),
-    (b"team,answer\ncaf\xe9," + ANSWER.encode() + b"\n", "old.csv is not UTF-8"),
+    (b"team,answer\ncaf\xe9," + ANSWER.encode() + b"\n", "old.csv line 2 is not UTF-8"),
+    (b"team;answer\r\nRed;" + ANSWER.encode() + b"\r\n",
+     "old.csv line 1 is not the header team,answer (its fields are separated by ';': save the list with commas)"),
 ]
 
 

@@ -246,14 +246,19 @@ def read_kept(name: str) -> KeptAnswers:
     data = _read(name).removeprefix(BYTE_ORDER_MARK)
     try:
         text = data.decode("utf-8")
-    except UnicodeDecodeError:
-        raise Refusal(f"{name} is not UTF-8") from None
+    except UnicodeDecodeError as error:
+        line = data.count(b"\n", 0, error.start) + 1
+        raise Refusal(f"{name} line {line} is not UTF-8 (a spreadsheet may have saved the list in another "
+                      "encoding: save it as CSV UTF-8)") from None
     reader = csv.reader(io.StringIO(text, newline=""), strict=True)
     teams: list[Team] = []
     try:
         header = next(reader, None)
         if header != ["team", "answer"]:
-            raise Refusal(f"{name} line 1 is not the header team,answer")
+            # A spreadsheet set for another language saves with ';'.
+            other = next((separator for separator in ";\t" if header and separator in header[0]), None)
+            raise Refusal(f"{name} line 1 is not the header team,answer" + (
+                f" (its fields are separated by {other!r}: save the list with commas)" if other else ""))
         start = reader.line_num + 1
         for row in reader:
             number, start = start, reader.line_num + 1
