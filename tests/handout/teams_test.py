@@ -125,6 +125,9 @@ REFUSALS = {
     "blank lines": ("\n\r\n", None, "teams.txt names no team"),
     "a byte order mark alone": ("\ufeff\r\n", None, "teams.txt names no team"),
     "empty": ("", None, "teams.txt names no team"),
+    "a list of answers": ("\ufeffteam,answer\r\nRed,flag{x}\r\n", None,
+                          "teams.txt line 1 is a list of answers' header: give the teams a line each, or the list "
+                          "with --keep-answers"),
     "short format": ("alpha\n", "flag{***************}", f"--flag-format has 21 characters; {FORMAT_RULE}"),
     "format with 15 stars": ("alpha\n", "flag{" + "*" * 15 + "_" * 27 + "}", too_few_stars(15)),
     "format not ASCII": (

@@ -39,6 +39,9 @@ WINDOWS_DEVICE = re.compile(r"CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]")
 # either would make two names that look alike.
 UNSEEN = frozenset({"Cf", "Co", "Cn", "Zl", "Zp"})
 SPACE = " "
+# The first line of a list of answers.
+HEADER = ("team", "answer")
+LIST_HEADER = ",".join(HEADER).encode()
 
 
 @dataclass(frozen=True)
@@ -188,7 +191,11 @@ def read_teams(name: str, flag_format: str | None, draw: bool = True,
     data = _read(name)
     if flag_format is not None:
         check_format(flag_format)
-    entries = [_entry(name, number, line) for number, line in _lines(data)]
+    lines = _lines(data)
+    if lines and lines[0][1] == LIST_HEADER:
+        raise Refusal(f"{name} line {lines[0][0]} is a list of answers' header: give the teams a line each, or "
+                      "the list with --keep-answers")
+    entries = [_entry(name, number, line) for number, line in lines]
     if not entries:
         raise Refusal(f"{name} names no team")
     _check_names_apart(name, [(number, team_name) for number, team_name, _ in entries])
@@ -254,10 +261,10 @@ def read_kept(name: str) -> KeptAnswers:
     teams: list[Team] = []
     try:
         header = next(reader, None)
-        if header != ["team", "answer"]:
+        if header != list(HEADER):
             # A spreadsheet set for another language saves with ';'.
             other = next((separator for separator in ";\t" if header and separator in header[0]), None)
-            raise Refusal(f"{name} line 1 is not the header team,answer" + (
+            raise Refusal(f"{name} line 1 is not the header {LIST_HEADER.decode()}" + (
                 f" (its fields are separated by {other!r}: save the list with commas)" if other else ""))
         start = reader.line_num + 1
         for row in reader:
@@ -293,5 +300,5 @@ def _csv_field(text: str) -> str:
 
 def answers_csv(teams: list[Team]) -> str:
     """The list of who got which answer, as scoring platforms import it."""
-    rows = [("team", "answer"), *((team.name, team.answer) for team in teams)]
+    rows = [HEADER, *((team.name, team.answer) for team in teams)]
     return "".join(",".join(map(_csv_field, row)) + "\n" for row in rows)
