@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that tools/hand-out refuses what it must in one line, in under a
-# second, making nothing: bad answer files, OUT_DIRs and options, and with
-# --teams, bad teams files (naming the line), formats and CSVs. A name
-# that starts with "-" is a name, an empty one names nothing, and a link to
-# a directory is looked into. Nothing is built, so it runs in seconds.
+# second, making nothing, and that --check refuses each with the same line:
+# bad answer files, OUT_DIRs and options, and with --teams, bad teams files
+# (naming the line), formats and CSVs. A name that starts with "-" is a
+# name, an empty one names nothing, and a link to a directory is looked
+# into. Nothing is built, so it runs in seconds.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -92,25 +93,34 @@ refusals=(
   "--teams teams.txt --answers-out answers-before.csv|out|answers-before.csv exists"
   "--teams teams.txt --answers-out empty/answers.csv|empty|--answers-out empty/answers.csv is inside OUT_DIR"
   "--teams teams.txt --answers-out nowhere/answers.csv|out|cannot make nowhere/answers.csv"
+  "--teams teams.txt --answers-out /proc/flagcheck-answers.csv|out|cannot make /proc/flagcheck-answers.csv"
   "--teams teams.txt|out|--teams needs --answers-out"
   "--teams teams.txt --answers-out answers.csv out|out|with --teams, the one operand is OUT_DIR"
   "--answers-out answers.csv answer.txt|out|--answers-out is for --teams only"
   "--flag-format=flag{*} answer.txt|out|--flag-format is for --teams only"
 )
+# Each is refused by a run and, with the same line, by --check.
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r arguments out_dir expected <<<"$refusal"
   read -r -a arguments <<<"$arguments"
-  start=$(date +%s%N)
-  if "$hand_out" "${arguments[@]}" "$out_dir" >out.log 2>err; then fail "handed out ${arguments[*]} to $out_dir"; fi
-  took_ms=$((($(date +%s%N) - start) / 1000000))
-  [ "$(wc -l <err)" -eq 1 ] && [ ! -s out.log ] ||
-    fail "refusing ${arguments[*]} to $out_dir took more than one line: $(cat out.log err)"
-  grep -qF -- "$expected" err ||
-    fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
-  [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
-  [ ! -e out ] && [ ! -e answers.csv ] && [ -z "$(ls -A empty)" ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] &&
-    [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
-  nothing_left "refusing ${arguments[*]}"
+  for checking in '' --check; do
+    arguments=(${checking:+"$checking"} "${arguments[@]}")
+    start=$(date +%s%N)
+    if "$hand_out" "${arguments[@]}" "$out_dir" >out.log 2>err; then fail "handed out ${arguments[*]} to $out_dir"; fi
+    took_ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$(wc -l <err)" -eq 1 ] && [ ! -s out.log ] ||
+      fail "refusing ${arguments[*]} to $out_dir took more than one line: $(cat out.log err)"
+    grep -qF -- "$expected" err ||
+      fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
+    if [ -n "$checking" ] && [ "$(cat err)" != "$refused" ]; then
+      fail "--check refused ${arguments[*]} to $out_dir with \"$(cat err)\", a run with \"$refused\""
+    fi
+    refused=$(cat err)
+    [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
+    [ ! -e out ] && [ ! -e answers.csv ] && [ -z "$(ls -A empty)" ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] &&
+      [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
+    nothing_left "refusing ${arguments[*]}"
+  done
 done
 # What a killed run staged in OUT_DIR, hidden, is taken away; what else is
 # there is named.
