@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Checks that tools/hand-out refuses what it must in one line, in under a
-# second, making nothing: bad answer files, OUT_DIRs and options, and with
-# --teams, bad teams files (naming the line), formats and CSVs. A name
-# that starts with "-" is a name, an empty one names nothing, and a link to
-# a directory is looked into. Nothing is built, so it runs in seconds.
+# second, making nothing, and that --check refuses each of them with the
+# same line: bad answer files, OUT_DIRs, options and notes (one that holds
+# an answer), and with --teams, bad teams files (naming the line), formats,
+# CSVs and earlier lists of answers (a kept team given another answer, a
+# new team given a kept one's). A name that starts with "-" is a name, an
+# empty one names nothing, and a link to a directory is looked into. A
+# --check that passes says so in one line, and makes and removes nothing,
+# not even what a killed run staged. Nothing is built, so it runs in
+# seconds.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,6 +53,12 @@ teams_file short.tsv "alpha\nbeta\t${answer:0:47}\n"
 teams_file same.tsv "alpha\t$answer\nbeta\n\ngamma\t$answer\n"
 teams_file none.txt '\n\r\n'
 echo "an earlier event's answers" >answers-before.csv
+# An earlier list of answers, with gamma of teams.txt and another answer,
+# and with delta, whose answer teams.txt gives gamma.
+printf 'team,answer\ngamma,%s\n' "$answer" >kept-gamma.csv
+printf 'team,answer\ndelta,flag{given_answer_of_gamma_is_48_characters_lon}\n' >kept-delta.csv
+echo "Good luck! It begins ${answer:0:12}" >note-answer.txt
+echo "Good luck! Not ...answer_of_gamma..." >note-team.txt
 refusals=(
   "short.txt|out|short.txt has 40 characters"
   "del.txt|out|del.txt has 0x7f at byte 48"
@@ -92,25 +103,38 @@ refusals=(
   "--teams teams.txt --answers-out answers-before.csv|out|answers-before.csv exists"
   "--teams teams.txt --answers-out empty/answers.csv|empty|--answers-out empty/answers.csv is inside OUT_DIR"
   "--teams teams.txt --answers-out nowhere/answers.csv|out|cannot make nowhere/answers.csv"
+  "--teams teams.txt --answers-out /proc/flagcheck-answers.csv|out|cannot make /proc/flagcheck-answers.csv"
   "--teams teams.txt|out|--teams needs --answers-out"
   "--teams teams.txt --answers-out answers.csv out|out|with --teams, the one operand is OUT_DIR"
   "--answers-out answers.csv answer.txt|out|--answers-out is for --teams only"
   "--flag-format=flag{*} answer.txt|out|--flag-format is for --teams only"
+  "--teams teams.txt --keep-answers kept-gamma.csv --answers-out answers.csv|out|teams.txt line 4 gives team gamma another answer than kept-gamma.csv line 2's"
+  "--teams teams.txt --keep-answers kept-delta.csv --answers-out answers.csv|out|teams.txt line 4 has kept-delta.csv line 2's answer, team delta's"
+  "--note note-answer.txt answer.txt|out|--note note-answer.txt holds 12 characters in a row of the answer"
+  "--note note-team.txt --teams teams.txt --answers-out answers.csv|out|--note note-team.txt holds 12 characters in a row of team gamma's answer"
 )
+# Each is refused by a run and, with the same line, by --check.
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r arguments out_dir expected <<<"$refusal"
   read -r -a arguments <<<"$arguments"
-  start=$(date +%s%N)
-  if "$hand_out" "${arguments[@]}" "$out_dir" >out.log 2>err; then fail "handed out ${arguments[*]} to $out_dir"; fi
-  took_ms=$((($(date +%s%N) - start) / 1000000))
-  [ "$(wc -l <err)" -eq 1 ] && [ ! -s out.log ] ||
-    fail "refusing ${arguments[*]} to $out_dir took more than one line: $(cat out.log err)"
-  grep -qF -- "$expected" err ||
-    fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
-  [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
-  [ ! -e out ] && [ ! -e answers.csv ] && [ -z "$(ls -A empty)" ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] &&
-    [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
-  nothing_left "refusing ${arguments[*]}"
+  for checking in '' --check; do
+    arguments=(${checking:+"$checking"} "${arguments[@]}")
+    start=$(date +%s%N)
+    if "$hand_out" "${arguments[@]}" "$out_dir" >out.log 2>err; then fail "handed out ${arguments[*]} to $out_dir"; fi
+    took_ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$(wc -l <err)" -eq 1 ] && [ ! -s out.log ] ||
+      fail "refusing ${arguments[*]} to $out_dir took more than one line: $(cat out.log err)"
+    grep -qF -- "$expected" err ||
+      fail "refusing ${arguments[*]} to $out_dir: \"$(cat err)\" says nothing of \"$expected\""
+    if [ -n "$checking" ] && [ "$(cat err)" != "$refused" ]; then
+      fail "--check refused ${arguments[*]} to $out_dir with \"$(cat err)\", a run with \"$refused\""
+    fi
+    refused=$(cat err)
+    [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
+    [ ! -e out ] && [ ! -e answers.csv ] && [ -z "$(ls -A empty)" ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] &&
+      [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
+    nothing_left "refusing ${arguments[*]}"
+  done
 done
 # What a killed run staged in OUT_DIR, hidden, is taken away; what else is
 # there is named.
@@ -122,5 +146,16 @@ echo "an earlier puzzle's note" >stale/README.txt
 if "$hand_out" answer.txt stale >out.log 2>err; then fail "handed out to a directory that is not empty"; fi
 grep -qx 'hand-out: stale is not empty (it holds README.txt): .*' err || fail "refusing stale: $(cat err)"
 [ "$(ls -A stale)" = README.txt ] || fail "a killed run's staging was left in OUT_DIR: $(ls -A stale)"
+# A --check that passes draws, makes and removes nothing: what a killed run
+# staged, in OUT_DIR and beside the list of answers, is left for the run.
+mkdir -p "staged/.hand-out.$dead/team"
+: >".hand-out.$dead.csv"
+listing() { find . ! -name out.log ! -name err -printf '%p %y %s\n' | sort; }
+before=$(listing)
+"$hand_out" --check --teams teams.txt --answers-out answers.csv staged >out.log 2>err ||
+  fail "--check refused a good teams file: $(cat out.log err)"
+[ "$(cat out.log err | wc -l)" -eq 1 ] && grep -q '^hand-out: all is well: .* for 3 teams to staged' out.log ||
+  fail "--check did not say in one line that all is well: $(cat out.log err)"
+[ "$(listing)" = "$before" ] || fail "--check made or removed something: $(diff <(echo "$before") <(listing))"
 "$hand_out" --help | head -n 1 | grep -q '^usage: tools/hand-out \[--name NAME\] \[--targets LIST\]' || fail "--help shows no usage"
 "$hand_out" --help | grep -q -- '--teams FILE --answers-out CSV' || fail "--help shows no usage of --teams"

@@ -5,23 +5,30 @@
 # (What it must refuse, hand_out_refusals_test.sh checks in seconds.) A
 # first hand-out interrupted while it copies the tree leaves nothing that
 # stops the next. A first hand-out of every target, whose tools must all be
-# here (answer saved with CR LF, a relative TMPDIR, an OUT_DIR named "-dist",
-# an untracked answer file inside the checkout) builds and tests the sample
-# puzzle, then hands out files that pass their checksums and BUILDINFO
-# (against the files and apt's OpenSSL tarball), win with the answer and
-# lose with another, hold no answer; the cache holds no answer either, its
-# builds are reproducible (tools/check-reproducible.sh against them), and
-# the checkout is as it was. A teams file hands out a puzzle a team, each
-# checked against its own answer and another team's, their answers in the
-# list alone. Ctrl-C, at the start or in a step (a team's too), ends a run
-# within 2 seconds, saying so, leaving nothing; a killed run's copy is
-# removed by the next run. A second answer, of 47 characters and LF,
-# reuses the sample puzzle's work (--targets linux-x86_64,wasm), the page's
-# checks included. A failing test of another tree stops it, naming
-# the step and the test, and --keep-logs keeps its logs. Its scratch
-# directory, which holds its TMPDIR, its cache, its OUT_DIRs and its copies
-# of the checkout, has a space and a letter beyond ASCII in its name, as an
-# author's paths may.
+# here (answer saved with CR LF, a relative TMPDIR, an OUT_DIR named
+# "-dist", an untracked answer file inside the checkout) builds and tests
+# the sample puzzle, then hands out files that pass their checksums and
+# BUILDINFO (against the files and apt's OpenSSL tarball), win with the
+# answer and lose with another, hold no answer; the cache holds no answer
+# either, its builds are reproducible (tools/check-reproducible.sh against
+# them), and the checkout is as it was. A teams file hands out a puzzle a
+# team, each checked against its own answer and another team's, their
+# answers in the list alone. Two teams added late to that list
+# (--keep-answers), with one of the three again, get files that lose with
+# every earlier answer while the one keeps its answer, a list of all five,
+# the author's note atop README.txt and zips that hold their folders, modes
+# included, and are the same bytes when the folder is archived again.
+# --whose names the team of every file handed out to one, from copies that
+# nothing here could run, and a file of another puzzle as no team's. Ctrl-C,
+# at the start or in a step (a team's too), ends a run within 2 seconds,
+# saying so, leaving nothing; a killed run's copy is removed by the next
+# run. A second answer, of 47 characters and LF, reuses the sample puzzle's
+# work (--targets linux-x86_64,wasm), the page's checks included, its zip
+# beside its files. A failing test of another tree stops it, naming the step
+# and the test, and --keep-logs keeps its logs. Its scratch directory, which
+# holds its TMPDIR, its cache, its OUT_DIRs and its copies of the checkout,
+# has a space and a letter beyond ASCII in its name, as an author's paths
+# may.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -106,52 +113,96 @@ target_of() {
   done
 }
 
-# Checks what a hand-out wrote to OUT_DIR ($1) for an answer ($2), and that
-# it loses with another ($3); its files are named after $4, or flagcheck.
+# The command that runs a target's files ($1), in the array runner, as the
+# hand-out's checks run them: qemu with the CPU that the kept build's tests
+# ran on.
+runner_of() {
+  local builds=("$kept"/*/src/build/"${target_preset[$1]}")
+  mapfile -d '' -t runner < <(cd "$repo/tools" && python3 -B -m handout.runners "$1" "${builds[0]}" "$scratch/wine")
+}
+
+# Checks what a hand-out wrote to OUT_DIR ($1), its files named after $2,
+# for an answer ($3), and that it loses with each other answer given after
+# it and holds none of them.
 check_handed_out() (
-  cd -- "$1"
-  local name=${4:-flagcheck}
+  local out=$1 name=$2 answer=$3
+  cd -- "$out"
+  shift 3
   export TMPDIR=$runs_tmp
-  sha256sum --check --quiet SHA256SUMS || fail "$1: the checksums do not match"
+  sha256sum --check --quiet SHA256SUMS || fail "$out: the checksums do not match"
   mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
   [ "$(ls -A | sort)" = "$(printf '%s\n' "${handed_out[@]}" SHA256SUMS | sort)" ] ||
-    fail "$1 holds files that SHA256SUMS does not: $(ls -A)"
+    fail "$out holds files that SHA256SUMS does not: $(ls -A)"
   [[ " ${handed_out[*]} " == *" README.txt "* && " ${handed_out[*]} " == *" BUILDINFO "* ]] ||
-    fail "$1: no players' note or BUILDINFO in SHA256SUMS"
+    fail "$out: no players' note or BUILDINFO in SHA256SUMS"
   artifacts=()
   for file in "${handed_out[@]}"; do [[ $file == "$name"-* ]] && artifacts+=("$file"); done
-  [ -n "$(find . -maxdepth 1 -name "$name-*-linux-x86_64")" ] || fail "$1: no Linux binary named after $name"
+  [ -n "$(find . -maxdepth 1 -name "$name-*-linux-x86_64")" ] || fail "$out: no Linux binary named after $name"
   # The note and BUILDINFO name every file handed out, and no other.
   for file in "${artifacts[@]}"; do
-    grep -qF "$file" README.txt || fail "$1: the players' note does not name $file"
+    grep -qF "$file" README.txt || fail "$out: the players' note does not name $file"
   done
   for file in $(grep -oE "$name-[0-9.]+[-.][a-z0-9_.-]*[a-z0-9]" README.txt | sort -u); do
-    [ -e "$file" ] || fail "$1: the players' note names $file, which is not handed out"
+    [ -e "$file" ] || fail "$out: the players' note names $file, which is not handed out"
   done
   [ "$(sed -n '/^artifacts/,$p' BUILDINFO | tail -n +2)" = "$(sha256sum -- "${artifacts[@]}")" ] ||
-    fail "$1: BUILDINFO's artifacts are not the files: $(cat BUILDINFO)"
+    fail "$out: BUILDINFO's artifacts are not the files: $(cat BUILDINFO)"
   grep -qx "commit $(git -C "$repo" rev-parse HEAD)\(, with uncommitted changes\)\?" BUILDINFO ||
-    fail "$1: BUILDINFO names another commit"
+    fail "$out: BUILDINFO names another commit"
   for file in "${handed_out[@]}" SHA256SUMS; do
-    if grep -q -a -F "${2:5:40}" "$file"; then fail "$1: $file holds the answer"; fi
+    for held in "$answer" "$@"; do
+      if grep -q -a -F "${held:5:40}" "$file"; then fail "$out: $file holds an answer"; fi
+    done
   done
   for artifact in "${artifacts[@]}"; do
     # The page is checked in Chromium by the hand-out; its module here.
     [[ $artifact != *.html ]] || continue
     target=$(target_of "$artifact")
-    [ -n "$target" ] || fail "$1: $artifact is no target's"
-    # As the hand-out's checks run it, qemu with the CPU that the kept
-    # build's tests ran on.
-    builds=("$kept"/*/src/build/"${target_preset[$target]}")
-    mapfile -d '' -t runner < <(cd "$repo/tools" &&
-      python3 -B -m handout.runners "$target" "${builds[0]}" "$scratch/wine")
-    [[ "$("${runner[@]}" "./$artifact" <<<"$2" | tail -n 1)" == *"$success_words" ]] ||
-      fail "$1: $artifact rejects the answer"
-    [[ "$("${runner[@]}" "./$artifact" <<<"$3" | tail -n 1)" == *"$failure_words" ]] ||
-      fail "$1: $artifact takes another answer"
+    [ -n "$target" ] || fail "$out: $artifact is no target's"
+    runner_of "$target"
+    [[ "$("${runner[@]}" "./$artifact" <<<"$answer" | tail -n 1)" == *"$success_words" ]] ||
+      fail "$out: $artifact rejects the answer"
+    for other in "$@"; do
+      [[ "$("${runner[@]}" "./$artifact" <<<"$other" | tail -n 1)" == *"$failure_words" ]] ||
+        fail "$out: $artifact takes another answer"
+    done
   done
 )
-check_handed_out -dist "$answer" "$second"
+# Checks that a zip ($1) holds what a hand-out wrote to a folder ($2), and
+# nothing else, under one top folder ($3): the same bytes, executable the
+# files that are so there (the Linux binaries among them), and the same zip
+# again when the folder is archived again, elsewhere and later.
+check_zip() (
+  local zip=$1 folder=$2 top=$3
+  mapfile -t files < <(cut -d' ' -f3- "$folder/SHA256SUMS"; echo SHA256SUMS)
+  mkdir "$scratch/unzipped"
+  python3 -m zipfile -e "$zip" "$scratch/unzipped"
+  [ "$(ls -A "$scratch/unzipped")" = "$top" ] &&
+    [ "$(ls -A "$scratch/unzipped/$top")" = "$(printf '%s\n' "${files[@]}" | sort)" ] ||
+    fail "$zip holds $(python3 -m zipfile -l "$zip")"
+  for file in "${files[@]}"; do
+    cmp -s "$scratch/unzipped/$top/$file" "$folder/$file" || fail "$zip holds another $file than $folder"
+  done
+  rm -r "$scratch/unzipped"
+  zipped=$(python3 -c 'import sys, zipfile
+for entry in zipfile.ZipFile(sys.argv[1]).infolist():
+    print("x" if entry.external_attr >> 16 & 0o100 else "-", entry.filename)' "$zip" | sort)
+  [ "$zipped" = "$({ echo "x $top/"; for file in "${files[@]}"; do
+    if [ -x "$folder/$file" ]; then echo "x $top/$file"; else echo "- $top/$file"; fi; done; } | sort)" ] ||
+    fail "$zip's modes are not those of $folder: $zipped"
+  grep -q -- '^x .*-linux-' <<<"$zipped" && ! grep -q -- '^- .*-linux-' <<<"$zipped" ||
+    fail "$zip's Linux binaries are not executable: $zipped"
+  mkdir -p "$scratch/again/$top"
+  for file in "${files[@]}"; do cp -- "$folder/$file" "$scratch/again/$top/"; done
+  (cd "$repo/tools" && python3 -B -c 'import os, sys
+from pathlib import Path
+from handout import archive
+folder = Path(sys.argv[1])
+archive.archive(folder, sorted(os.listdir(folder)), folder.name, Path(sys.argv[2]))' "$scratch/again/$top" "$scratch/again.zip")
+  cmp -s "$scratch/again.zip" "$zip" || fail "$folder archived again is another zip than $zip"
+  rm -r "$scratch/again" "$scratch/again.zip"
+)
+check_handed_out -dist flagcheck "$answer" "$second"
 # Each target's build of the sample puzzle, kept, is what a clone of the
 # commit elsewhere builds.
 kept_trees=("$kept"/*/src)
@@ -189,13 +240,52 @@ done
   fail "the teams' folders: $(ls teams)"
 for i in 0 1 2; do
   team=$(sed -n "$((i + 1))p" <<<"$(printf '%s\n' first 'second team' $'\303\211quipe, 3')")
-  check_handed_out "teams/$team" "${team_answers[i]}" "${team_answers[(i + 1) % 3]}"
+  check_handed_out "teams/$team" flagcheck "${team_answers[i]}" "${team_answers[(i + 1) % 3]}"
 done
 # The answers are in the list alone: in no team's files, no log, no cache.
 for drawn in "${team_answers[@]}"; do
   if grep -rqaF "${drawn:10:37}" teams "$kept" tmp out.log err; then fail "a team's answer was left outside the list"; fi
 done
 nothing_left "the teams' hand-out"
+
+# --- Two teams come late, added to the three with the list of answers and
+# zipped, with the author's note: one of the three, named again, keeps its
+# answer; each new team draws one of its own, and its files lose with every
+# earlier team's answer.
+late_names=('second team' late $'\303\251quipe 5')
+printf '%s\n' "${late_names[@]}" >late.txt
+printf 'Good luck, latecomers!\n\tEach team has a puzzle of its own.\n' >note.txt
+"$hand_out" --teams late.txt --keep-answers answers.csv --answers-out answers-late.csv --flag-format "$format" \
+  --archive --note note.txt late >out.log 2>err || { cat out.log err >&2; fail "the late teams' hand-out failed"; }
+cat out.log err
+# The three rows as they were, then the new teams'.
+mapfile -t late_rows <answers-late.csv
+[ "${#late_rows[@]}" -eq 6 ] && [ "$(printf '%s\n' "${late_rows[@]:0:4}")" = "$(cat answers.csv)" ] &&
+  [[ ${late_rows[4]} == "${late_names[1]},"* && ${late_rows[5]} == "${late_names[2]},"* ]] ||
+  fail "the list of answers with the late teams: $(cat answers-late.csv)"
+late_answers=("${team_answers[1]}" "${late_rows[4]#*,}" "${late_rows[5]#*,}")
+for drawn in "${late_answers[@]:1}"; do
+  [[ $drawn =~ ^flag\{team_[A-Za-z0-9_]{37}\}$ ]] || fail "a late team's answer is not of the format: $drawn"
+  [[ " ${team_answers[*]} " != *" $drawn "* ]] || fail "a late team drew an earlier team's answer"
+done
+[ "${late_answers[1]}" != "${late_answers[2]}" ] || fail "the late teams drew one answer"
+[ "$(ls late)" = "$(for team in "${late_names[@]}"; do printf '%s\n' "$team" "$team.zip"; done | sort)" ] ||
+  fail "the late teams' folders: $(ls late)"
+for i in 0 1 2; do
+  team=${late_names[i]}
+  if [ "$i" -eq 0 ]; then
+    check_handed_out "late/$team" flagcheck "${late_answers[0]}" "${late_answers[@]:1}"
+  else
+    check_handed_out "late/$team" flagcheck "${late_answers[i]}" "${team_answers[@]}" "${late_answers[3 - i]}"
+  fi
+  cmp -s "late/$team/README.txt" <(cat note.txt; echo; cat teams/first/README.txt) ||
+    fail "late/$team/README.txt is not the note, a blank line and the players' note"
+  check_zip "late/$team.zip" "late/$team" "$team"
+done
+for drawn in "${late_answers[@]}"; do
+  if grep -rqaF "${drawn:10:37}" late "$kept" tmp out.log err; then fail "a team's answer was left outside the list"; fi
+done
+nothing_left "the late teams' hand-out"
 
 # --- Ctrl-C, to the run's process group as from a terminal: at the start,
 # in a step, from the moment it begins (when the line that shows it alive
@@ -253,7 +343,7 @@ left=$(ls -A tmp)
 rm -rf out
 
 # --- A second answer: the sample puzzle's work is reused.
-"$hand_out" --name puzzle-2 --targets linux-x86_64,wasm -- -second.txt second >out.log 2>err ||
+"$hand_out" --name puzzle-2 --targets linux-x86_64,wasm --archive -- -second.txt second >out.log 2>err ||
   { cat out.log err >&2; fail "a second answer failed"; }
 cat out.log err
 grep -q '^hand-out: static: the sample puzzle.s build and tests are reused' out.log ||
@@ -265,9 +355,41 @@ nothing_left "the second answer, after a killed run,"
 # Nothing of the killed run goes on writing, into this run's output or elsewhere.
 [ "$(grep -o '^hand-out: \[[0-9]*/[0-9]*' out.log | cut -d/ -f2 | sort -u | wc -l)" -eq 1 ] ||
   fail "lines of another run among the second answer's: $(grep '^hand-out: \[' out.log)"
-check_handed_out second "$second" "$answer" puzzle-2
+# Its zip lies beside its files.
+check_zip second/puzzle-2.zip second puzzle-2
+mv second/puzzle-2.zip .
+check_handed_out second puzzle-2 "$second" "$answer"
 handed=(second/puzzle-2-*)
 [ ${#handed[@]} -eq 3 ] || fail "--targets linux-x86_64,wasm handed out $(ls second)"
+
+# --- --whose names the team of every file handed out to one, and never runs
+# it: it is given copies that cannot be run, without execute permission and
+# with nothing on PATH but python3 and openssl, out of reach of every
+# runtime. The second answer's files are no team's.
+mkdir found nobin
+ln -s "$(python3 -c 'import sys; print(sys.executable)')" nobin/python3
+ln -s "$(command -v openssl)" nobin/openssl
+for folder in teams/* late/*/; do
+  team=$(basename "$folder")
+  mkdir -p "found/$team"
+  for file in "$folder"/flagcheck-*; do
+    copy=$scratch/found/$team/$(basename "$file")
+    cp -- "$file" "$copy"
+    chmod a-x -- "$copy"
+    said=$(PATH=$scratch/nobin "$hand_out" --whose "$copy" answers-late.csv) || fail "--whose $copy: status $?"
+    [ "$said" = "$copy is $team's" ] || fail "--whose $copy said: $said"
+    # No runtime could have run it here.
+    [[ $copy != *.html ]] || continue
+    runner_of "$(target_of "$copy")"
+    if PATH=$scratch/nobin "${runner[@]}" "$copy" <<<"$answer" >/dev/null 2>&1; then fail "$copy can be run"; fi
+  done
+done
+for file in second/puzzle-2-*; do
+  status=0
+  said=$("$hand_out" --whose "$file" answers-late.csv) || status=$?
+  [ "$status" -eq 1 ] && [ "$said" = "$file is no team's of answers-late.csv" ] ||
+    fail "--whose $file, of no team, said \"$said\" with status $status"
+done
 
 # --- Its terminal closed, its output a closed pipe, its files edited while
 # it runs.

@@ -10,11 +10,12 @@ from __future__ import annotations
 import os
 import re
 import shutil
+import signal
 import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import answer_rule, archive, kept, note, signing, teams
+from . import answer_rule, archive, ending, kept, note, signing, teams
 from .refusal import Refusal
 from .targets import Target
 
@@ -310,11 +311,15 @@ def check_new_dir(name: str, tidy: bool = True) -> None:
         if not os.access(path, os.W_OK):
             raise Refusal(f"cannot write to {name}")
         return
-    check_makeable(name)
+    check_makeable(name, directory=True)
 
 
-def check_makeable(name: str) -> Path:
-    """A file or directory that can be made where it is named; its parent."""
+def check_makeable(name: str, directory: bool = False) -> Path:
+    """A file or directory that can be made where it is named; its parent.
+    It is made and removed at once, with the signals that end a run held
+    meanwhile: a directory's permissions do not tell (root may write to
+    /proc, where nothing can be made), and --check must say what the run
+    would meet."""
     parent = Path(os.path.dirname(name) or ".")
     if not parent.exists():
         raise Refusal(f"cannot make {name}: {parent} does not exist")
@@ -322,6 +327,18 @@ def check_makeable(name: str) -> Path:
         raise Refusal(f"cannot make {name}: {parent} is not a directory")
     if not os.access(parent, os.W_OK):
         raise Refusal(f"cannot make {name}: cannot write to {parent}")
+    held = signal.pthread_sigmask(signal.SIG_BLOCK, ending.SIGNALS)
+    try:
+        if directory:
+            os.mkdir(name)
+            os.rmdir(name)
+        else:
+            os.close(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600))
+            os.unlink(name)
+    except OSError as error:
+        raise Refusal(f"cannot make {name}: {error.strerror}") from None
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
     return parent
 
 
