@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that tools/hand-out refuses what it must in one line, in under a
 # second, making nothing, and that --check refuses each of them with the
-# same line: bad answer files, OUT_DIRs, options and notes (one that holds
-# an answer), and with --teams, bad teams files (naming the line), formats,
+# same line: bad answer files, OUT_DIRs, options, keys and notes (one that
+# holds an answer), and with --teams, bad teams files (naming the line), formats,
 # CSVs and earlier lists of answers (a kept team given another answer, a
 # new team given a kept one's). A name that starts with "-" is a name, an
 # empty one names nothing, and a link to a directory is looked into. A
@@ -59,6 +59,9 @@ printf 'team,answer\ngamma,%s\n' "$answer" >kept-gamma.csv
 printf 'team,answer\ndelta,flag{given_answer_of_gamma_is_48_characters_lon}\n' >kept-delta.csv
 echo "Good luck! It begins ${answer:0:12}" >note-answer.txt
 echo "Good luck! Not ...answer_of_gamma..." >note-team.txt
+# A public key, as minisign -G writes one beside the secret key.
+printf 'untrusted comment: minisign public key 0706050403020100\n%s\n' \
+  "$(printf 'Ed\0\1\2\3\4\5\6\7%032d' 0 | base64 -w0)" >author.pub
 refusals=(
   "short.txt|out|short.txt has 40 characters"
   "del.txt|out|del.txt has 0x7f at byte 48"
@@ -112,6 +115,8 @@ refusals=(
   "--teams teams.txt --keep-answers kept-delta.csv --answers-out answers.csv|out|teams.txt line 4 has kept-delta.csv line 2's answer, team delta's"
   "--note note-answer.txt answer.txt|out|--note note-answer.txt holds 12 characters in a row of the answer"
   "--note note-team.txt --teams teams.txt --answers-out answers.csv|out|--note note-team.txt holds 12 characters in a row of team gamma's answer"
+  "--sign author.pub answer.txt|out|--sign author.pub is a public key: give the secret key"
+  "--sign missing.key answer.txt|out|cannot read missing.key"
 )
 # Each is refused by a run and, with the same line, by --check.
 for refusal in "${refusals[@]}"; do

@@ -16,10 +16,12 @@
 # answers in the list alone. Two teams added late to that list
 # (--keep-answers), with one of the three again, get files that lose with
 # every earlier answer while the one keeps its answer, a list of all five,
-# the author's note atop README.txt and zips that hold their folders, modes
-# included, and are the same bytes when the folder is archived again.
-# --whose names the team of every file handed out to one, from copies that
-# nothing here could run, and a file of another puzzle as no team's. Ctrl-C,
+# the author's note atop README.txt, zips that hold their folders, modes
+# included, and are the same bytes when the folder is archived again, and
+# SHA256SUMS signed with the author's key (its password given through a
+# pipe and left nowhere) as README.txt says to check it. --whose names the
+# team of every file and zip handed out to one, from copies that nothing
+# here could run, and a file of another puzzle as no team's. Ctrl-C,
 # at the start or in a step (a team's too), ends a run within 2 seconds,
 # saying so, leaving nothing; a killed run's copy is removed by the next
 # run. A second answer, of 47 characters and LF, reuses the sample puzzle's
@@ -121,9 +123,18 @@ runner_of() {
   mapfile -d '' -t runner < <(cd "$repo/tools" && python3 -B -m handout.runners "$1" "${builds[0]}" "$scratch/wine")
 }
 
+# What a folder that a hand-out wrote ($1) must hold: what its SHA256SUMS
+# names, SHA256SUMS, and the signature of it if the files are signed.
+folder_files() {
+  cut -d' ' -f3- "$1/SHA256SUMS"
+  echo SHA256SUMS
+  if [ -e "$1/SHA256SUMS.minisig" ]; then echo SHA256SUMS.minisig; fi
+}
+
 # Checks what a hand-out wrote to OUT_DIR ($1), its files named after $2,
 # for an answer ($3), and that it loses with each other answer given after
-# it and holds none of them.
+# it and holds none of them. A signature is checked as README.txt tells
+# players to.
 check_handed_out() (
   local out=$1 name=$2 answer=$3
   cd -- "$out"
@@ -131,8 +142,13 @@ check_handed_out() (
   export TMPDIR=$runs_tmp
   sha256sum --check --quiet SHA256SUMS || fail "$out: the checksums do not match"
   mapfile -t handed_out < <(cut -d' ' -f3- SHA256SUMS)
-  [ "$(ls -A | sort)" = "$(printf '%s\n' "${handed_out[@]}" SHA256SUMS | sort)" ] ||
-    fail "$out holds files that SHA256SUMS does not: $(ls -A)"
+  [ "$(ls -A | sort)" = "$(folder_files . | sort)" ] || fail "$out holds files that SHA256SUMS does not: $(ls -A)"
+  if [ -e SHA256SUMS.minisig ]; then
+    verify=$(grep -x '    minisign -Vm SHA256SUMS -P [A-Za-z0-9+/=]*' README.txt) ||
+      fail "$out: README.txt does not say how to check the signature"
+    read -r -a verify <<<"$verify"
+    "${verify[@]}" -q || fail "$out: the signature does not verify as README.txt says"
+  fi
   [[ " ${handed_out[*]} " == *" README.txt "* && " ${handed_out[*]} " == *" BUILDINFO "* ]] ||
     fail "$out: no players' note or BUILDINFO in SHA256SUMS"
   artifacts=()
@@ -174,7 +190,7 @@ check_handed_out() (
 # again when the folder is archived again, elsewhere and later.
 check_zip() (
   local zip=$1 folder=$2 top=$3
-  mapfile -t files < <(cut -d' ' -f3- "$folder/SHA256SUMS"; echo SHA256SUMS)
+  mapfile -t files < <(folder_files "$folder")
   mkdir "$scratch/unzipped"
   python3 -m zipfile -e "$zip" "$scratch/unzipped"
   [ "$(ls -A "$scratch/unzipped")" = "$top" ] &&
@@ -248,16 +264,23 @@ for drawn in "${team_answers[@]}"; do
 done
 nothing_left "the teams' hand-out"
 
-# --- Two teams come late, added to the three with the list of answers and
-# zipped, with the author's note: one of the three, named again, keeps its
-# answer; each new team draws one of its own, and its files lose with every
-# earlier team's answer.
+# --- Two teams come late, added to the three with the list of answers,
+# zipped and signed, with the author's note: one of the three, named again,
+# keeps its answer; each new team draws one of its own, and its files lose
+# with every earlier team's answer. The key's password comes through a
+# pipe, as from a script, and is nowhere after.
 late_names=('second team' late $'\303\251quipe 5')
 printf '%s\n' "${late_names[@]}" >late.txt
 printf 'Good luck, latecomers!\n\tEach team has a puzzle of its own.\n' >note.txt
+password="the author's $(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
+mkdir key
+printf '%s\n%s\n' "$password" "$password" | minisign -G -s "key/author key" -p "key/author key.pub" >/dev/null
+public_key=$(sed -n 2p "key/author key.pub")
 "$hand_out" --teams late.txt --keep-answers answers.csv --answers-out answers-late.csv --flag-format "$format" \
-  --archive --note note.txt late >out.log 2>err || { cat out.log err >&2; fail "the late teams' hand-out failed"; }
+  --archive --note note.txt --sign "key/author key" late <<<"$password" >out.log 2>err ||
+  { cat out.log err >&2; fail "the late teams' hand-out failed"; }
 cat out.log err
+if grep -rqaF "$password" late tmp "$kept" out.log err; then fail "the key's password was left in a file"; fi
 # The three rows as they were, then the new teams'.
 mapfile -t late_rows <answers-late.csv
 [ "${#late_rows[@]}" -eq 6 ] && [ "$(printf '%s\n' "${late_rows[@]:0:4}")" = "$(cat answers.csv)" ] &&
@@ -278,8 +301,11 @@ for i in 0 1 2; do
   else
     check_handed_out "late/$team" flagcheck "${late_answers[i]}" "${team_answers[@]}" "${late_answers[3 - i]}"
   fi
-  cmp -s "late/$team/README.txt" <(cat note.txt; echo; cat teams/first/README.txt) ||
+  [[ $(cat "late/$team/README.txt") == "$(cat note.txt; echo; cat teams/first/README.txt)"* ]] ||
     fail "late/$team/README.txt is not the note, a blank line and the players' note"
+  grep -qxF "    $public_key" "late/$team/README.txt" || fail "late/$team/README.txt gives another public key"
+  minisign -V -q -p "key/author key.pub" -x "late/$team/SHA256SUMS.minisig" -m "late/$team/SHA256SUMS" ||
+    fail "late/$team's SHA256SUMS is not signed with the author's key"
   check_zip "late/$team.zip" "late/$team" "$team"
 done
 for drawn in "${late_answers[@]}"; do
@@ -309,6 +335,11 @@ interrupt_when() {
   status=0
   wait "$run" || status=$?
   took_ms=$((($(date +%s%N) - started) / 1000000))
+  if [ "$status" -eq 0 ] && [ -n "${may_finish:-}" ]; then
+    echo "hand-out finished before a Ctrl-C $after s into \"$pattern\""
+    rm -rf out "${answers:-}"
+    return 1
+  fi
   [ "$status" -eq 130 ] || fail "an interrupted hand-out ended with status $status: $(cat out.log)"
   echo "hand-out interrupted ${pattern:+$after s into \"$pattern\" }ended in $took_ms ms"
   [ "$took_ms" -le 2000 ] || fail "an interrupted hand-out took $took_ms ms to end: $(cat out.log)"
@@ -330,7 +361,14 @@ for after in 0 0 0; do interrupt_when ' write out$' "$after" -- -second.txt; don
 # With --teams: amid a team's work, and while the list of answers is written.
 answers=answers-2.csv
 for after in 0 0.3; do interrupt_when 'team 2 of 3' "$after" --teams teams.txt --answers-out "$answers"; done
-for after in 0 0; do interrupt_when 'write the list of answers$' "$after" --teams teams.txt --answers-out "$answers"; done
+# That step may end before the Ctrl-C comes: then the run has finished, and
+# is made again.
+for _ in 1 2; do
+  for try in 1 2 3 4 5; do
+    may_finish=1 interrupt_when 'write the list of answers$' 0 --teams teams.txt --answers-out "$answers" && break
+    [ "$try" -lt 5 ] || fail "five hand-outs wrote the list of answers before a Ctrl-C came"
+  done
+done
 
 # --- Killed outright in a step: its copy stays, until the next run.
 "$hand_out" --targets linux-x86_64 -- -second.txt out >out.log 2>&1 &
@@ -383,6 +421,12 @@ for folder in teams/* late/*/; do
     runner_of "$(target_of "$copy")"
     if PATH=$scratch/nobin "${runner[@]}" "$copy" <<<"$answer" >/dev/null 2>&1; then fail "$copy can be run"; fi
   done
+done
+# A team's zip, as --archive wrote it, is the team's too.
+for zip in late/*.zip; do
+  team=$(basename "$zip" .zip)
+  said=$(PATH=$scratch/nobin "$hand_out" --whose "$zip" answers-late.csv) || fail "--whose $zip: status $?"
+  [ "$said" = "$zip is $team's" ] || fail "--whose $zip said: $said"
 done
 for file in second/puzzle-2-*; do
   status=0

@@ -95,9 +95,10 @@ def ask_password(name: str) -> bytes:
 
 def signer(name: str, tmp_root: Path) -> Signer:
     """Checks KEY and its password, and recreates its public key."""
+    locked = encrypted(name)
     if shutil.which(TOOL) is None:
         raise Refusal(f"missing {TOOL}, which --sign signs with: run tools/install-deps.sh sign")
-    unlocked = Signer(Path(name).resolve(), "", ask_password(name) if encrypted(name) else None)
+    unlocked = Signer(Path(name).resolve(), "", ask_password(name) if locked else None)
     with tempfile.TemporaryDirectory(prefix="hand-out-key.", dir=tmp_root) as scratch:
         log = Log(Path(scratch) / "minisign.log", dict(os.environ))
         public = Path(scratch) / "key.pub"
