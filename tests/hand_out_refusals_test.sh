@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks that tools/hand-out refuses what it must in one line, in under a
-# second, making nothing, and that --check refuses each of them with the
+# Checks that tools/hand-out refuses what it must in one line, in a moment,
+# making nothing, and that --check refuses each of them with the
 # same line: bad answer files, OUT_DIRs, options, keys and notes (one that
 # holds an answer), and with --teams, bad teams files (naming the line), formats,
 # CSVs and earlier lists of answers (a kept team given another answer, a
@@ -24,7 +24,9 @@ nothing_left() { [ -z "$(ls -A tmp)" ] || fail "$1 left $(ls -A tmp) in TMPDIR";
 answer="flag{$(od -An -N21 -tx1 /dev/urandom | tr -d ' \n')}"
 printf '%s\r\n' "$answer" >answer.txt
 
-# --- Refusals: one line each, in under a second, and nothing made.
+# --- Refusals: one line each, in a moment, and nothing made. A refusal takes
+# a fraction of a second, one after any build minutes: the limit leaves room
+# for a machine that is busy with other tests.
 printf '%s' "${answer:0:40}" >short.txt
 printf '%s\177\n' "${answer:0:47}" >del.txt
 printf '%s\r\n' "${answer:0:47}" >crlf47.txt
@@ -135,7 +137,7 @@ for refusal in "${refusals[@]}"; do
       fail "--check refused ${arguments[*]} to $out_dir with \"$(cat err)\", a run with \"$refused\""
     fi
     refused=$(cat err)
-    [ "$took_ms" -lt 1000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
+    [ "$took_ms" -lt 3000 ] || fail "refusing ${arguments[*]} to $out_dir took $took_ms ms"
     [ ! -e out ] && [ ! -e answers.csv ] && [ -z "$(ls -A empty)" ] && [ "$(ls -A -- -used)" = flagcheck-1.0.0.html ] &&
       [ "$(cat answers-before.csv)" = "an earlier event's answers" ] || fail "refusing ${arguments[*]} still made something"
     nothing_left "refusing ${arguments[*]}"

@@ -77,9 +77,19 @@ def test_the_note_is_checked_with_the_rest_against_each_answer(tmp_path: Path,
     # players to know; a run and --check take it alike.
     fixed = "flag{finals_of_the_year_"
     Path("format.txt").write_text(f"Flags look like {fixed}... and end in }}.\n")
+    flag_format = fixed + "*" * 23 + "}"
+    given = fixed + "x" * 23 + "}"
+    Path("format-teams.txt").write_text(f"Red\t{given}\nBlue\n")
+    Path("kept.csv").write_text(f"team,answer\nGreen,{fixed}{'k' * 23}}}\n")
     for checking in ([], ["--check"]):
-        assert plan([*checking, "--teams", "teams.txt", "--answers-out", "a.csv", "--flag-format",
-                     fixed + "*" * 23 + "}", "--note", "format.txt", "out"]).note.startswith("Flags")
+        assert plan([*checking, "--teams", "format-teams.txt", "--keep-answers", "kept.csv", "--answers-out", "a.csv",
+                     "--flag-format", flag_format, "--note", "format.txt", "out"]).note.startswith("Flags")
+    # What lies beyond it is a given answer's own.
+    Path("beyond.txt").write_text(f"Flags look like {fixed}xx...\n")
+    with pytest.raises(Refusal, match="^--note beyond.txt holds 12 characters in a row of team Red's answer beyond "
+                                      "the flag format's fixed part"):
+        plan(["--teams", "format-teams.txt", "--answers-out", "a.csv", "--flag-format", flag_format,
+              "--note", "beyond.txt", "out"])
     with pytest.raises(Refusal, match="^--note is an empty name"):
         plan(["--note=", "answer.txt", "out"])
     with pytest.raises(Refusal, match="^cannot read missing.txt"):

@@ -305,3 +305,13 @@ def test_an_earlier_list_as_the_tool_writes_it_is_read_back(tmp_path: Path) -> N
     listed = [Team("Red, too", " " + ANSWER[1:], 2), Team("Vert", OTHER, 3), Team("Équipe", THIRD, 4)]
     (tmp_path / "old.csv").write_bytes(b"\xef\xbb\xbf" + answers_csv(listed).replace("\n", "\r\n").encode())
     assert teams.read_kept(str(tmp_path / "old.csv")).teams == listed
+
+
+@pytest.mark.parametrize(("answer", "fits"), [
+    ("flag{team_abc}", True),
+    ("flag{TEAM_abc}", False),
+    ("flag{team_ab}", False),
+    ("flag{team_***}", True),
+])
+def test_an_answer_fits_a_format_where_it_has_its_fixed_characters(answer: str, fits: bool) -> None:
+    assert teams.fits(answer, "flag{team_***}") is fits

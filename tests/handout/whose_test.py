@@ -77,6 +77,8 @@ def test_the_command_says_whose_and_never_the_answer(files: dict[str, Path], tmp
     # Where it cannot tell, a status of its own.
     done = subprocess.run([tool, "--whose", files["none"], listed], capture_output=True, text=True, check=False)
     assert (done.returncode, done.stdout, done.stderr.count("\n")) == (2, "", 1)
+    done = subprocess.run([tool, "--whose", files["binary"]], capture_output=True, text=True, check=False)
+    assert (done.returncode, done.stderr) == (2, "hand-out: usage: tools/hand-out --whose FILE CSV\n")
 
 
 # Each: the list of answers' text, and what its refusal says.
@@ -96,9 +98,9 @@ def test_a_list_that_is_none_is_refused(files: dict[str, Path], tmp_path: Path, 
 
 
 @pytest.mark.parametrize(("kind", "said"), [
-    ("none", "holds no puzzle data that tools/hand-out sealed"),
-    ("notes", "holds no file that tools/hand-out hands out"),
-    ("mixed", "holds files of more than one puzzle that tools/hand-out hands out: Team/whose"),
+    ("none", "holds no sealed puzzle data: give a program or the page"),
+    ("notes", "holds no program or page that tools/hand-out hands out"),
+    ("mixed", "holds programs or pages of more than one puzzle that tools/hand-out hands out: Team/whose"),
 ])
 def test_a_file_or_zip_without_one_puzzles_sealed_data_is_refused(files: dict[str, Path], tmp_path: Path, kind: str,
                                                                   said: str) -> None:

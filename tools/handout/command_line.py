@@ -15,7 +15,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import answer_rule, archive, ending, kept, note, signing, teams
+from . import answer_rule, archive, ending, kept, note, signing, teams, whose
 from .refusal import Refusal
 from .targets import Target
 
@@ -187,10 +187,12 @@ def read_command_line(argv: list[str], target_names: list[str]) -> Request | Non
     if "--whose" in request.values:
         others = [name for name in request.values if name != "--whose"]
         if others or len(operands) != 1:
-            raise Refusal(f"usage: {WHOSE_USAGE}" + (f"; --whose takes no {others[0]}" if others else ""))
+            raise Refusal(f"usage: {WHOSE_USAGE}" + (f"; --whose takes no {others[0]}" if others else ""),
+                          whose.CANNOT_TELL)
         request.answers = operands[0]
         if not request.values["--whose"] or not request.answers:
-            raise Refusal(f"--whose takes a file and a list of answers, not an empty name; usage: {WHOSE_USAGE}")
+            raise Refusal(f"--whose takes a file and a list of answers, not an empty name; usage: {WHOSE_USAGE}",
+                          whose.CANNOT_TELL)
         return request
     if "--teams" in request.values:
         _teams_operands(request, operands)
@@ -342,15 +344,18 @@ def check_makeable(name: str, directory: bool = False) -> Path:
     return parent
 
 
-def _inside(path: str, directory: str) -> bool:
-    return os.path.realpath(path).startswith(os.path.realpath(directory) + os.sep)
+def _inside(path: str, directory: str, equal: bool = False) -> bool:
+    """Whether path lies inside directory (or, with equal, is it)."""
+    path, directory = os.path.realpath(path), os.path.realpath(directory)
+    return path.startswith(directory + os.sep) or equal and path == directory
 
 
 def check_answers_out(name: str, out: str, tidy: bool = True) -> None:
     """--answers-out's CSV: a new file, and not one that is handed out. What
     a killed run left beside it, the list it was writing, goes (tidy)."""
-    if _inside(name, out):
-        raise Refusal(f"--answers-out {name} is inside OUT_DIR: the answers must not be handed out")
+    if _inside(name, out, equal=True):
+        where = "OUT_DIR" if os.path.realpath(name) == os.path.realpath(out) else "inside OUT_DIR"
+        raise Refusal(f"--answers-out {name} is {where}: the answers must not be handed out")
     if os.path.lexists(name):
         raise Refusal(f"{name} exists: --answers-out makes a new file, so that no list of answers is lost")
     parent = check_makeable(name)
@@ -480,13 +485,18 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
         answers = [("the answer", answer.text)] if answer else [
             (f"team {team.name}'s answer", team.answer)
             for team in (kept_teams.listed_with(team_list) if kept_teams else team_list) if not team.drawn]
-        note_text = note.read_note(request.values["--note"], answers)
+        public = "" if answer else request.get("--flag-format") or teams.DEFAULT_FORMAT
+        note_text = note.read_note(request.values["--note"], answers, public)
     check_new_dir(request.out, tidy=not request.checking)
     keep_logs = request.get("--keep-logs")
     if keep_logs is not None:
         check_new_dir(keep_logs, tidy=not request.checking)
         if os.path.realpath(keep_logs) == os.path.realpath(request.out):
             raise Refusal(f"--keep-logs {keep_logs} is OUT_DIR: the logs must not be handed out")
+        answers_out = request.get("--answers-out")
+        if answers_out is not None and _inside(answers_out, keep_logs, equal=True):
+            raise Refusal(f"--keep-logs {keep_logs} would hold --answers-out {answers_out}: give the logs and the "
+                          "list of answers places apart")
     if request.get("--archive") is not None:
         _check_archives_apart(request.get("--teams") or "", team_list)
     tmp_root = check_tmpdir()

@@ -3,9 +3,9 @@ README.txt above the tool's own note. Checked before the long work: UTF-8,
 at most LONGEST bytes, no control character but a tab and line ends (a byte
 order mark first and a CR before each LF taken as the teams file takes
 them), and no run of mask.RUN characters of any answer that the author has
-given or kept, which a note must never give away. (An answer drawn by the
-run is drawn after the note was written: it shares with it at most the
-format's fixed part, which is no secret.)"""
+given or kept, which a note must never give away, but for a run of the
+flag format's fixed part, which is no secret. (An answer drawn by the run
+is drawn after the note was written: it shares with it at most that part.)"""
 
 from __future__ import annotations
 
@@ -28,14 +28,17 @@ def _where(text: str, at: int) -> str:
     return f"line {text.count(chr(10), 0, at) + 1}"
 
 
-def _run_of(answer: str, text: str) -> bool:
-    return any(answer[start:start + RUN] in text for start in range(len(answer) - RUN + 1))
+def _run_of(answer: str, text: str, public: str) -> bool:
+    runs = (answer[start:start + RUN] for start in range(len(answer) - RUN + 1))
+    return any(run in text and run not in public for run in runs)
 
 
-def read_note(name: str, answers: Sequence[tuple[str, str]]) -> str:
+def read_note(name: str, answers: Sequence[tuple[str, str]], public: str = "") -> str:
     """The note's text, with LF line ends and one at its end; answers are
     (whose, answer), whose as the refusal names it ("the answer", "team
-    NAME's answer"). Refuses in one line naming the file."""
+    NAME's answer"). public is the flag format, whose fixed part every
+    answer drawn from it shares and players may know: a run of it is no
+    answer given away. Refuses in one line naming the file."""
     what = f"--note {name}"
     data = _read(name).removeprefix(BYTE_ORDER_MARK)
     if len(data) > LONGEST:
@@ -52,8 +55,10 @@ def read_note(name: str, answers: Sequence[tuple[str, str]]) -> str:
     if not text.strip():
         raise Refusal(f"{what} is empty")
     for whose, answer in answers:
-        if answer and _run_of(answer, text):
-            raise Refusal(f"{what} holds {RUN} characters in a row of {whose}: a note must give no answer away")
+        if answer and _run_of(answer, text, public):
+            shared = " beyond the flag format's fixed part" if public else ""
+            raise Refusal(f"{what} holds {RUN} characters in a row of {whose}{shared}: a note must give no answer "
+                          "away")
     return text.rstrip("\n") + "\n"
 
 

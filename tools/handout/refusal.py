@@ -3,4 +3,8 @@
 
 class Refusal(Exception):
     """What is wrong, in one line; the tool prints it after "hand-out: "
-    and ends with status 1, having made nothing that stays."""
+    and ends with status (1 unless said), having made nothing that stays."""
+
+    def __init__(self, line: str, status: int = 1) -> None:
+        super().__init__(line)
+        self.status = status

@@ -103,7 +103,7 @@ def tell_whose(file: str, answers: str) -> int:
         team = whose.whose(file, answers)
     except Refusal as refusal:
         warn(str(refusal))
-        return 2
+        return whose.CANNOT_TELL
     if team is None:
         show(f"{file} is no team's of {answers}\n", fd=1)
         return 1
@@ -414,6 +414,11 @@ def main(argv: list[str]) -> int:
         if plan.typed != 48:
             warn(f"warning: {request.answer} is 47 characters and LF; in a Windows console Enter sends CR LF, "
                  "so players there cannot type it")
+        if plan.kept and any(team.drawn for team in plan.teams):
+            fmt = request.get("--flag-format") or teams.DEFAULT_FORMAT
+            if not any(teams.fits(team.answer, fmt) for team in plan.kept.teams):
+                warn(f"warning: the new teams' answers are drawn from {fmt}, which no answer of "
+                     f"{request.values['--keep-answers']} fits: give the --flag-format of the first hand-out")
         for what, answer in spaced(plan):
             warning = answer_rule.space_warning(what, answer)
             if warning:
@@ -433,7 +438,9 @@ def main(argv: list[str]) -> int:
         took = clock(time.monotonic() - started)
         if plan.teams:
             count = f"{len(plan.teams)} team{'s' if len(plan.teams) != 1 else ''}"
-            say(f"wrote the files of {count} to {request.out}, and their answers to {request.values['--answers-out']}, "
+            listed = (f"the answers of all {len(plan.kept.listed_with(plan.teams))} teams" if plan.kept
+                      else "their answers")
+            say(f"wrote the files of {count} to {request.out}, and {listed} to {request.values['--answers-out']}, "
                 f"in {took}")
         else:
             say(f"wrote {' '.join(written)} to {request.out} in {took}")
@@ -445,6 +452,7 @@ def main(argv: list[str]) -> int:
         warn(str(report_failure(failure, making.copy, making.plan)))
     except Refusal as refusal:
         warn(str(refusal))
+        status = refusal.status
     except Ended as ended:
         status, interrupted = ended.status, ended.interrupted
     finally:

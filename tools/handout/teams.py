@@ -171,6 +171,11 @@ def _draw(fmt: str) -> str:
     return "".join(secrets.choice(DRAWN_FROM) if character == STAR else character for character in fmt)
 
 
+def fits(answer: str, fmt: str) -> bool:
+    """Whether an answer could have been drawn from a format."""
+    return len(answer) == len(fmt) and all(f == STAR or f == a for a, f in zip(answer, fmt))
+
+
 def _check_answers_apart(file: str, teams: list[Team]) -> None:
     line_of: dict[str, int] = {}
     for team in teams:

@@ -36,6 +36,8 @@ MARK_LENGTH = 8
 TABLE_LENGTH = 64
 EXPECTED_LENGTH = 88
 EMOJI_BASE = 0x1F600
+# --whose' status where it cannot tell: a team's is 0, no team's 1.
+CANNOT_TELL = 2
 PAGE_PROGRAM = re.compile(rb'<script type="application/octet-stream" id="program">([A-Za-z0-9+/=\s]*)</script>')
 
 
@@ -70,8 +72,8 @@ def sealed_of(data: bytes, what: str) -> Sealed:
     try:
         block = block_of(data, what)
     except BlockError:
-        raise Refusal(f"{what} holds no puzzle data that tools/hand-out sealed: it is no file that it hands out, "
-                      "or not one it hands out whole") from None
+        raise Refusal(f"{what} holds no sealed puzzle data: give a program or the page that tools/hand-out handed "
+                      "out, whole (README.txt, BUILDINFO and SHA256SUMS hold none)") from None
     table = block[MARK_LENGTH:MARK_LENGTH + TABLE_LENGTH]
     text = block[MARK_LENGTH + TABLE_LENGTH:-MARK_LENGTH].rstrip(b"\0")
     try:
@@ -152,8 +154,9 @@ def sealed_in_archive(data: bytes, what: str) -> Sealed:
     except (zipfile.BadZipFile, OSError, EOFError) as error:
         raise Refusal(f"{what} cannot be read as a zip: {error}") from None
     if len(found) != 1:
-        raise Refusal(f"{what} holds {'no file' if not found else 'files of more than one puzzle'} that "
-                      "tools/hand-out hands out" + (f": {', '.join(found.values())}" if found else ""))
+        held = "programs or pages of more than one puzzle" if found else "no program or page"
+        raise Refusal(f"{what} holds {held} that tools/hand-out hands out" +
+                      (f": {', '.join(found.values())}" if found else ""))
     return next(iter(found))
 
 
