@@ -79,7 +79,7 @@ refusals=(
   "answer.txt|/proc/flagcheck-hand-out-test|cannot make /proc/flagcheck-hand-out-test"
   "--targets=linux-x86_64,mips answer.txt|out|no target mips"
   "--keep-logs out answer.txt|out|is OUT_DIR"
-  "--keep-logs -used answer.txt|out|-used is not empty"
+  "--keep-logs -used answer.txt|out|--keep-logs -used is not empty"
   "--fast answer.txt|out|unknown option --fast"
   "--name=../up answer.txt|out|--name ../up is no safe file name"
   "--name .hidden answer.txt|out|--name .hidden is no safe file name"

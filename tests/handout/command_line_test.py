@@ -48,7 +48,7 @@ REFUSALS = [
     (["--keep-logs=", "answer.txt", "out"], "--keep-logs is an empty name"),
     (["--sign=", "answer.txt", "out"], "--sign is an empty name"),
     (["--keep-logs", "out", "answer.txt", "out"], "--keep-logs out is OUT_DIR"),
-    (["--keep-logs", "-used", "answer.txt", "out"], "-used is not empty"),
+    (["--keep-logs", "-used", "answer.txt", "out"], "--keep-logs -used is not empty"),
     (["--targets=linux-x86_64,mips", "answer.txt", "out"], "no target mips; the targets are linux-x86_64, "),
     (["--targets=,", "answer.txt", "out"], "--targets names no target"),
     (["--fast", "answer.txt", "out"], "unknown option --fast"),

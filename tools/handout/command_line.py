@@ -294,13 +294,15 @@ def _alive(pid: int) -> bool:
     return True
 
 
-def check_new_dir(name: str, tidy: bool = True) -> None:
-    """A directory to write to that is empty or can be made. What a killed
-    run staged there is removed (tidy), or else taken as gone."""
+def check_new_dir(name: str, tidy: bool = True, option: str = "") -> None:
+    """A directory to write to that is empty or can be made, named by the
+    option that gives it, if any. What a killed run staged there is removed
+    (tidy), or else taken as gone."""
     path = Path(name)
+    shown = f"{option} {name}" if option else name
     if path.exists() or path.is_symlink():
         if not path.is_dir():
-            raise Refusal(f"{name} is not a directory")
+            raise Refusal(f"{shown} is not a directory")
         if not os.access(path, os.R_OK | os.X_OK):
             raise Refusal(f"cannot read the directory {name}")
         dead = {left.name for left in dead_staging(path)}
@@ -308,7 +310,7 @@ def check_new_dir(name: str, tidy: bool = True) -> None:
             remove_dead_staging(path)
         held = next(iter(sorted(set(os.listdir(path)) - dead)), None)
         if held is not None:
-            raise Refusal(f"{name} is not empty (it holds {held}): give an empty or new directory, so that "
+            raise Refusal(f"{shown} is not empty (it holds {held}): give an empty or new directory, so that "
                           "nothing of an earlier run is mixed in")
         if not os.access(path, os.W_OK):
             raise Refusal(f"cannot write to {name}")
@@ -490,7 +492,7 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
     check_new_dir(request.out, tidy=not request.checking)
     keep_logs = request.get("--keep-logs")
     if keep_logs is not None:
-        check_new_dir(keep_logs, tidy=not request.checking)
+        check_new_dir(keep_logs, tidy=not request.checking, option="--keep-logs")
         if os.path.realpath(keep_logs) == os.path.realpath(request.out):
             raise Refusal(f"--keep-logs {keep_logs} is OUT_DIR: the logs must not be handed out")
         answers_out = request.get("--answers-out")
