@@ -481,12 +481,11 @@ def check(request: Request, table: tuple[Target, ...]) -> Plan:
         typed = answer.typed
     note_text = None
     if request.get("--note") is not None:
-        # Not the answers drawn now, which no note can hold but for the
-        # format's fixed part, no secret: --check, which draws none, and the
-        # run say the same.
+        # A drawn answer shares with a note at most the format's fixed part,
+        # which is public: --check, which draws none, says what the run says.
         answers = [("the answer", answer.text)] if answer else [
             (f"team {team.name}'s answer", team.answer)
-            for team in (kept_teams.listed_with(team_list) if kept_teams else team_list) if not team.drawn]
+            for team in (kept_teams.listed_with(team_list) if kept_teams else team_list)]
         public = "" if answer else request.get("--flag-format") or teams.DEFAULT_FORMAT
         note_text = note.read_note(request.values["--note"], answers, public)
     check_new_dir(request.out, tidy=not request.checking)
