@@ -20,7 +20,7 @@ from .private_copy import Inputs, PrivateCopy, remove_left_copies
 from .refusal import Refusal
 from .runners import PAGE, Checks, PageRunner, driver_verdicts
 from .steps import COMMANDS, Log, StepFailed, Steps, clock, side_by_side
-from .write_out import buildinfo, place_answers, stage_files, sync, write_answers
+from .write_out import SUMS, buildinfo, place_answers, stage_files, sync, write_answers
 
 TAIL_LINES = 40
 FIRST_ERROR_LINES = 20
@@ -333,8 +333,8 @@ class HandOut:
         name of what that adds to each folder."""
         if not self.plan.signer:
             return []
-        signing.sign(log, self.plan.signer, [folder / signing.SIGNED for folder in folders])
-        return [signing.SIGNED + signing.SIGNATURE_SUFFIX]
+        signing.sign(log, self.plan.signer, [folder / SUMS for folder in folders])
+        return [SUMS + signing.SIGNATURE_SUFFIX]
 
     def write_out(self) -> list[str]:
         """Moves what was staged into OUT_DIR; returns the names put there."""

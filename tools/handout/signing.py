@@ -29,7 +29,6 @@ from .refusal import Refusal
 from .steps import Log, StepFailed
 
 TOOL = "minisign"
-SIGNED = "SHA256SUMS"
 SIGNATURE_SUFFIX = ".minisig"
 # A secret key's second line decodes to this many bytes: the signature
 # algorithm, the key derivation's, the checksum's, then the key's own.

@@ -20,6 +20,8 @@ from .refusal import Refusal
 from .targets import Artifact, Target
 
 PAGE_PACKAGES = ("esbuild", "@bjorn3/browser_wasi_shim", "fflate")
+# The checksums of every file of a folder.
+SUMS = "SHA256SUMS"
 
 
 def _first_line(argv: list[str]) -> str:
@@ -68,7 +70,7 @@ class Staged:
     names: dict[Artifact, str] = field(default_factory=dict)
 
     def files(self) -> list[str]:
-        return [*self.names.values(), "README.txt", "BUILDINFO", "SHA256SUMS"]
+        return [*self.names.values(), "README.txt", "BUILDINFO", SUMS]
 
 
 def stage_files(folder: Path, builds: Path, targets: list[Target], puzzle: str, version: str, buildinfo_text: str,
@@ -88,7 +90,7 @@ def stage_files(folder: Path, builds: Path, targets: list[Target], puzzle: str, 
     (folder / "BUILDINFO").write_text(buildinfo_text + whose + "artifacts (SHA-256, name):\n" + _sums(folder, artifacts),
                                       encoding="utf-8")
     (folder / "README.txt").write_text(note, encoding="utf-8")
-    (folder / "SHA256SUMS").write_text(_sums(folder, [*artifacts, "README.txt", "BUILDINFO"]))
+    (folder / SUMS).write_text(_sums(folder, [*artifacts, "README.txt", "BUILDINFO"]))
     return staged
 
 
